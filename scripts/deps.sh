@@ -1,0 +1,27 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests, the benchmarks and the
+# fuzzers need. Quiet when everything is already there.
+set -e
+
+PKGS="cmake ninja-build g++ make pkg-config
+libgtest-dev libgmock-dev googletest libbenchmark-dev
+libpng-dev zlib1g-dev
+clang libclang-rt-14-dev
+libpixman-1-dev liblua5.4-dev"
+
+missing=""
+for p in $PKGS; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "deps: installing$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get install -y -q $missing >/dev/null 2>&1 || {
+    $SUDO apt-get update -q >/dev/null
+    $SUDO apt-get install -y -q $missing >/dev/null
+}

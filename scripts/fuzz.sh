@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs every fuzz target in build folder $1 for $2 seconds, starting from its seed corpus.
+set -e
+dir="$1"; secs="${2:-10}"
+for f in "$dir"/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f" | sed 's/^fuzz_//')
+    seeds="fuzz/corpus/$name"
+    work="$dir/corpus/$name"
+    mkdir -p "$work"
+    echo "fuzz: $name for ${secs}s"
+    if [ -d "$seeds" ]; then
+        "$f" -max_total_time="$secs" -print_final_stats=0 "$work" "$seeds" 2>"$dir/$name.log" || { tail -n 40 "$dir/$name.log"; exit 1; }
+    else
+        "$f" -max_total_time="$secs" "$work" 2>"$dir/$name.log" || { tail -n 40 "$dir/$name.log"; exit 1; }
+    fi
+done

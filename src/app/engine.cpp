@@ -1,0 +1,165 @@
+#include "app/engine.h"
+#include "app/appstate.h"
+#include "app/frameclock.h"
+#include "app/standins.h"
+#include "effects/standins.h"
+#include "files/standins.h"
+#include "graphics/standins.h"
+#include "platform/platform.h"
+#include "save/standins.h"
+#include "script/standins.h"
+#include "script/vars.h"
+#include "sound/standins.h"
+#include "text/standins.h"
+
+EngineStateRec EngineState;
+
+void ENGresetState() {
+    EngineState = EngineStateRec{};
+    EngineState.quietRequest = 1;
+    EngineState.active = 1;
+    EngineState.previouslyActive = 1;
+}
+
+int32_t ENGinit() {
+    SoundAvailable = 0;
+    if (DSLcreate(AppState.mainWindow, 0x800)) SoundAvailable = 1;
+    OGGinit();
+
+    uint32_t flags = 0x300 | (AppState.fullscreen == 1 ? 0x4 : 0);
+    if (!DXGLinit(AppState.mainWindow, 800, 600, 32, flags)) return 0;
+
+    DXGLsetFov(0.25f);
+    const float eye[3] = {0.0f, 0.0f, 0.0f};
+    const float angles[3] = {0.5235988f, 0.7853982f, 0.0f};
+    DXGLsetCamera(eye, 20.0f, angles);
+
+    BLTselectKernels();
+
+    PLTwindowShow(AppState.mainWindow, 1);
+    WINplace(0);
+
+    INPinit(AppState.mainWindow);
+    // The backends take pointer positions in page coordinates, windowed or fullscreen.
+    INPwarpPointer(400, 300);
+
+    MOVinit();
+    IMEattach(AppState.mainWindow);
+    IMEresetRequests(200);
+
+    VMstartup();
+    if (!VMstartScript("_system.gks")) return 0;
+    RNDseedTime();
+    RNDmtSeedTime();
+
+    DXGLloadSurf(998, "cur.fbx", 0);
+    DXGLloadSurf(999, "cur.fbx", 0);
+    DXGLcreateSurf(997, 800, 600, 0);
+    SNDloadChannel("SEcmove", 31);
+    INPflushAsyncKeys();  // key presses made before start-up do not count
+    return 1;
+}
+
+static void destroyMainWindow() {
+    AppState.quitting = 1;
+    PLTwindowDestroy(AppState.mainWindow);
+}
+
+int32_t ENGframe(int32_t ticks) {
+    EngineStateRec& e = EngineState;
+    e.frameStart = PLTnowMs();
+    IMEsync();
+    if (TextEntryImeEvent) INPclearTriggers(1, 1, 0, 0);
+
+    FrameClock.lastTicks = 0;
+    e.requestedTicks = ticks;
+    int32_t remaining = ticks;
+    while (remaining-- > 0) {
+        if (GlobalVars[10] == 1) {
+            destroyMainWindow();
+            return 1;
+        }
+        if (AppState.drawing == 0) return 1;
+        INPtick();
+        if ((e.active == 1 && e.previouslyActive == 0) || e.quietRequest) {
+            e.quietCountdown = 1000 / FrameClock.period;
+            e.quietRequest = 0;
+        }
+        if (e.quietCountdown > 0) {
+            INPclearTriggers(1, 1, 0, 0);
+            remaining = 1;
+            e.quietCountdown--;
+        }
+        e.previouslyActive = e.active;
+        if ((EXCprocess() & 1) == 0) {
+            if (VMrunFrame() != 0) {
+                destroyMainWindow();
+                return 1;
+            }
+            MENUtick();
+            CHIPupdateAll();
+        }
+        FrameClock.lastTicks++;
+        e.frameDrawn = 0;
+        if (SkipPageEndFlag) {
+            SkipPageEndFlag = 0;
+            break;
+        }
+    }
+    FrameClock.lastLogicMs = (int32_t)(PLTnowMs() - e.frameStart);
+    if (AppState.drawing == 0) return 1;
+
+    CurrentPage = 0;
+    FRMbuildDrawList();
+    FRMsortDrawList();
+    ForceRedraw |= MOVpollEvents();
+    int32_t base = FRMdrawBase();
+    DirtyRectCount = 0;
+    int32_t f = base == 1 ? (int32_t)0x80000000 : 0;
+    int32_t overlay = FRMdrawOverlayCells(f) != 0;
+    int32_t cursor = FRMdrawCursors(f + overlay) != 0;
+    FRMclearDirty();
+    FrameClock.lastDrawMs = (int32_t)(PLTnowMs() - e.frameStart) - FrameClock.lastLogicMs;
+
+    if (base == 1) {
+        DXGLpresent(CurrentPage, nullptr, 1);
+    } else if (overlay || cursor) {
+        if (DirtyRectCount > 0) DXGLpresent(CurrentPage, DirtyRects, DirtyRectCount > 16 ? 16 : DirtyRectCount);
+        else DXGLpresent(CurrentPage, nullptr, 1);
+    }
+    ForceRedraw = 0;
+    e.frameDrawn = 1;
+    return 0;
+}
+
+void ENGterm() {
+    if (GlobalVars[23] & 0x10000) {
+        if (SAVcaptureThumbnail()) SAVpushMemorySave();
+    }
+    int32_t character = ExitVoiceCharacter;
+    if (character != 0) {
+        int32_t selection = SAVgetGlobalValue(27);
+        if (selection == 1) {
+            if (character > 0) {
+                selection = -1;
+            } else {
+                selection = -3;
+                character = -character;
+            }
+        }
+        SNDplaySysVoice(7, character, selection);
+    }
+    VMshutdown();
+    IMEdetach();
+    MOVreset();
+    DXGLrelease();
+    PLTwindowShow(AppState.mainWindow, 0);
+    if (ExitVoiceCharacter != 0) {
+        // Bounded: a voice that never reports its end must not hold the exit for ever.
+        uint32_t start = PLTnowMs();
+        while (SNDisSysVoiceBusy(0) && PLTnowMs() - start < kExitVoiceWaitMs) PLTsleepMs(8);
+    }
+    OGGshutdown();
+    DSLrelease();
+    INPreleaseAll();
+}

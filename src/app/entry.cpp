@@ -1,0 +1,113 @@
+#include "app/entry.h"
+#include "app/appstate.h"
+#include "app/engine.h"
+#include "app/frameclock.h"
+#include "app/standins.h"
+#include "app/window.h"
+#include "files/standins.h"
+#include "save/standins.h"
+#include "script/vars.h"
+#include "text/standins.h"
+
+#include <cstring>
+
+APPhooksRec APPhooks;
+uint32_t APPframesRun;
+
+static const char* const kArchives[17] = {
+    "Zam_AD9.fpk", "Zam_AD8.fpk", "Zam_AD7.fpk", "Zam_AD6.fpk", "Zam_AD5.fpk", "Zam_AD4.fpk",
+    "Zam_AD3.fpk", "Zam_AD2.fpk", "Zam_AD1.fpk", "Zam_Sys.fpk", "Zam_Grp.fpk", "Zam_Snd.fpk",
+    "Zam_Vo1.fpk", "Zam_Vo2.fpk", "Zam_Vo3.fpk", "Zam_Vo4.fpk", "Zam_Bgm.fpk",
+};
+
+void APPresetAll() {
+    APPresetState();
+    ENGresetState();
+    FCLKreset();
+    VARreset();
+    SAVresetStandins();
+    WINshutdowns = 0;
+    APPframesRun = 0;
+}
+
+int32_t SYSinitEnv() {
+    // The game folder stands where the executable's folder stood. Its host path may be
+    // long and is UTF-8, so it stays with the platform layer; the engine's own paths are
+    // relative to it, and its name for it is ".".
+    std::strcpy(AppState.baseFolder, ".");
+    AppState.screenWidth = 1024;
+    AppState.screenHeight = 768;
+    return 1;
+}
+
+int32_t WinMain(const PLTbackend* backend, uint32_t previousInstance) {
+    if (!PLTlockInstance(kWindowClass)) return kExitSecondCopy;
+    if (previousInstance) return kExitSecondCopy;
+
+    AppState.instance = 1;
+    if (!PLTinit(backend)) return kExitBackendFailed;
+    SYSinitEnv();
+
+    MASKsetMode1(0);
+    MASKsetWord1(0);
+    MASKsetMode2(2);
+
+    for (const char* name : kArchives) AppState.mountedArchives += FPKmount(name, AppState.mountedArchives);
+
+    APPinfoSetDefaults();
+    AppState.gameWidth = 800;
+    AppState.gameHeight = 600;
+
+    SAVsetGlobalFlag(21);
+    SAVsetGlobalFlag(11);
+    SAVsetGlobalValue(31, 0);
+    SAVsetGlobalValue(32, 1);
+    SAVreadGlobal();
+
+    AppState.fullscreen = SAVtestGlobalFlag(21);
+    GlobalVars[9] = SAVgetGlobalValue(32);
+    SmoothOffSetting = SAVgetGlobalValue(32) == 0 ? 1 : 0;
+    GlobalVars[8] = SAVgetGlobalValue(31);
+    TextSizeSetting = SAVgetGlobalValue(31);
+    INPdeviceSwitch[0] = INPdeviceSwitch[1] = INPdeviceSwitch[2] = 1;
+    GlobalVars[11] = 0;
+
+    DSKinit();
+    if (AppState.fullscreen == 1) DSKsave();
+
+    WINcreate(AppState.instance, 0);
+
+    int32_t code;
+    if (!ENGinit()) {
+        code = kExitEngineFailed;
+    } else {
+        AppState.wheelMessage = PLTM_USER + 0x3F00;  // "MSWHEEL_ROLLMSG", registered once
+        AppState.loopRunning = 1;
+        AppState.drawing = 1;
+        FrameClock.lastFrameTime = PLTnowMs();
+        code = kExitNormal;
+        for (;;) {
+            if (APPhooks.beforeMessage) APPhooks.beforeMessage();
+            PLTmsg m;
+            if (PLTpeekMessage(nullptr)) {
+                PLTgetMessage(&m);
+                if (m.message == PLTM_QUIT) break;
+                PLTdispatch(&m);
+                continue;
+            }
+            if (FCLKstep() >= 0) {
+                APPframesRun++;
+                if (APPhooks.afterFrame) APPhooks.afterFrame(APPframesRun);
+            }
+        }
+    }
+
+    if (code & 0x2000) FPKunmountAll();
+    if (code & 0x800) {
+        if (AppState.fullscreen == 1) DSKrestore();
+        DSKrelease();
+    }
+    if (code & 0x4000) PLTshutdown();
+    PLTunlockInstance();
+    return code;
+}

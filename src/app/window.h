@@ -1,0 +1,15 @@
+// The main window and its window procedure.
+#pragma once
+#include <cstdint>
+#include "platform/platform.h"
+
+extern const char kWindowTitle[];   // "dada！！der" in code page 932
+extern const char kWindowClass[];   // "KESTREL_GAMES_CLASS"
+constexpr uint32_t WM_MODESWITCHED = 0x500;
+
+int WINcreate(uint32_t instance, int skipRegister);
+int64_t WINwndProc(PLTwindow window, uint32_t message, uint64_t wParam, int64_t lParam);
+int WINmessageBox(PLTwindow window, const char* text, const char* caption, uint32_t type);
+
+// How often shut-down ran inside the window procedure (tests).
+extern int32_t WINshutdowns;

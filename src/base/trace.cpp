@@ -1,0 +1,2 @@
+#include "base/trace.h"
+void (*TRACEhook)(const char*) = nullptr;

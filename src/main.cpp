@@ -1,0 +1,98 @@
+// kestrel [--headless] [--frames N] [--screenshot FILE] [GAMEDIR]
+// Command line -> backend choice -> process entry; nothing else.
+#include "app/appstate.h"
+#include "app/entry.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+uint32_t g_frameLimit;
+
+void afterFrame(uint32_t frame) {
+    // The end of a headless run: a close from outside, which shuts down at once.
+    if (g_frameLimit && frame == g_frameLimit) PLTpostMessage(AppState.mainWindow, PLTM_CLOSE, 0, 0);
+}
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: kestrel [--headless] [--frames N] [--screenshot FILE] [GAMEDIR]\n"
+                 "  --headless         run without a window or sound device (virtual clock)\n"
+                 "  --frames N         end the run after N frames\n"
+                 "  --screenshot FILE  write the last presented page as PNG at the end\n"
+                 "  GAMEDIR            the game folder (default: the current directory)\n");
+}
+
+// A distinct process status for each way the engine can end.
+int processStatus(int32_t code) {
+    switch (code) {
+    case kExitNormal: return 0;
+    case kExitSecondCopy: return 1;
+    case kExitBackendFailed: return 2;
+    case kExitEngineFailed: return 3;
+    default: return 4;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool headless = false;
+    const char* screenshot = nullptr;
+    const char* gameDir = ".";
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            usage(stdout);
+            return 0;
+        } else if (!std::strcmp(a, "--headless")) {
+            headless = true;
+        } else if (!std::strcmp(a, "--frames") && i + 1 < argc) {
+            char* end;
+            long n = std::strtol(argv[++i], &end, 10);
+            if (*end || n <= 0) {
+                std::fprintf(stderr, "kestrel: --frames needs a positive number\n");
+                return 64;
+            }
+            g_frameLimit = (uint32_t)n;
+        } else if (!std::strcmp(a, "--screenshot") && i + 1 < argc) {
+            screenshot = argv[++i];
+        } else if (a[0] == '-') {
+            std::fprintf(stderr, "kestrel: unknown option %s\n", a);
+            usage(stderr);
+            return 64;
+        } else {
+            gameDir = a;
+        }
+    }
+    // Only the headless backend exists in this build.
+    (void)headless;
+    const PLTbackend* backend = HLbackend();
+
+    PLTsetGameFolder(gameDir);
+    APPresetAll();
+    APPhooks.afterFrame = afterFrame;
+    int32_t code = WinMain(backend, 0);
+
+    switch (code) {
+    case kExitNormal: break;
+    case kExitSecondCopy: std::fprintf(stderr, "kestrel: another copy of the game is already running\n"); break;
+    case kExitBackendFailed: std::fprintf(stderr, "kestrel: the %s backend could not start\n", backend->name); break;
+    case kExitEngineFailed:
+        std::fprintf(stderr, "kestrel: engine start-up failed in %s (display or ScrBin/_system.gks missing)\n", gameDir);
+        break;
+    default: std::fprintf(stderr, "kestrel: ended with code 0x%X\n", (unsigned)code); break;
+    }
+    if (screenshot && code == kExitNormal) {
+        if (!HLwriteScreenshot(screenshot)) {
+            std::fprintf(stderr, "kestrel: could not write the screenshot %s\n", screenshot);
+            return 5;
+        }
+    }
+    return processStatus(code);
+}

@@ -1,0 +1,52 @@
+#include "save/standins.h"
+#include "base/trace.h"
+#include <cstring>
+
+namespace {
+uint8_t g_flags[3200 / 8];
+int32_t g_values[400];
+void written() {
+    if (SAVglobalWriteEnabled) SAVglobalWrites++;
+}
+}  // namespace
+
+int32_t SAVglobalWriteEnabled;
+int32_t SAVglobalWrites;
+int32_t SkipPageEndFlag;
+int32_t SAVstandinThumbResult;
+
+int32_t SAVtestGlobalFlag(int32_t n) {
+    if (n < 0 || n >= 3200) return 0;
+    return (g_flags[n >> 3] >> (n & 7)) & 1;
+}
+void SAVsetGlobalFlag(int32_t n) {
+    if (n < 0 || n >= 3200 || SAVtestGlobalFlag(n)) return;
+    g_flags[n >> 3] |= (uint8_t)(1u << (n & 7));
+    written();
+}
+void SAVclearGlobalFlag(int32_t n) {
+    if (n < 0 || n >= 3200 || !SAVtestGlobalFlag(n)) return;
+    g_flags[n >> 3] &= (uint8_t)~(1u << (n & 7));
+    written();
+}
+int32_t SAVgetGlobalValue(int32_t n) { return n >= 0 && n < 400 ? g_values[n] : 0; }
+void SAVsetGlobalValue(int32_t n, int32_t v) {
+    if (n < 0 || n >= 400 || g_values[n] == v) return;
+    g_values[n] = v;
+    written();
+}
+
+int32_t SAVreadGlobal() { TRACE("SAVreadGlobal"); return 0; }
+int32_t SAVperformLoad() { TRACE("SAVperformLoad"); return 0; }
+int32_t SAVcaptureThumbnail() { TRACE("SAVcaptureThumbnail"); return SAVstandinThumbResult; }
+void SAVpushMemorySave() { TRACE("SAVpushMemorySave"); }
+int32_t PAGEfileIdByPath(const char*) { return 0; }
+
+void SAVresetStandins() {
+    std::memset(g_flags, 0, sizeof g_flags);
+    std::memset(g_values, 0, sizeof g_values);
+    SAVglobalWriteEnabled = 0;
+    SAVglobalWrites = 0;
+    SkipPageEndFlag = 0;
+    SAVstandinThumbResult = 0;
+}

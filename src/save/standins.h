@@ -1,0 +1,26 @@
+// Stand-ins for the save system not built yet: the global flags and values live in
+// memory only; nothing is read from or written to disk.
+#pragma once
+#include <cstdint>
+
+int32_t SAVtestGlobalFlag(int32_t n);
+void SAVsetGlobalFlag(int32_t n);
+void SAVclearGlobalFlag(int32_t n);
+int32_t SAVgetGlobalValue(int32_t n);
+void SAVsetGlobalValue(int32_t n, int32_t v);
+extern int32_t SAVglobalWriteEnabled;  // off at process start; ISaveGbl/ILoadGbl turn it on
+extern int32_t SAVglobalWrites;        // how often the global save would have been written
+
+int32_t SAVreadGlobal();  // 1 when a valid global save was read
+int32_t SAVperformLoad();
+int32_t SAVcaptureThumbnail();
+void SAVpushMemorySave();
+extern int32_t SkipPageEndFlag;  // set when a page ends in skip mode
+
+// The script-file registry: the id of a registered name (0 = none).
+int32_t PAGEfileIdByPath(const char* path);
+
+void SAVresetStandins();
+
+// Test control: what SAVcaptureThumbnail reports.
+extern int32_t SAVstandinThumbResult;

@@ -1,0 +1,10 @@
+#include "script/standins.h"
+#include "base/trace.h"
+
+int32_t VMstandinStartResult = 1;
+int32_t VMstandinRunResult;
+
+void VMstartup() { TRACE("VMstartup"); }
+void VMshutdown() { TRACE("VMshutdown"); }
+int32_t VMstartScript(const char*) { TRACE("VMstartScript"); return VMstandinStartResult; }
+int32_t VMrunFrame() { TRACE("VMrunFrame"); return VMstandinRunResult; }

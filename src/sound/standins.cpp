@@ -1,0 +1,21 @@
+#include "sound/standins.h"
+#include "base/trace.h"
+
+int32_t SoundAvailable;
+int32_t SNDstandinVoiceBusyPolls;
+
+int DSLcreate(PLTwindow, uint32_t) { TRACE("DSLcreate"); return 1; }
+void DSLrelease() { TRACE("DSLrelease"); }
+int OGGinit() { TRACE("OGGinit"); return 1; }
+void OGGshutdown() { TRACE("OGGshutdown"); }
+int SNDloadChannel(const char*, int) { TRACE("SNDloadChannel"); return 0; }
+int SNDplaySysVoice(int, int, int) { TRACE("SNDplaySysVoice"); return 0; }
+int SNDisSysVoiceBusy(int) {
+    TRACE("SNDisSysVoiceBusy");
+    if (SNDstandinVoiceBusyPolls == 0) return 0;
+    if (SNDstandinVoiceBusyPolls > 0) SNDstandinVoiceBusyPolls--;
+    return 1;
+}
+int MOVinit() { TRACE("MOVinit"); return 1; }
+int MOVpollEvents() { TRACE("MOVpollEvents"); return 0; }
+void MOVreset() { TRACE("MOVreset"); }

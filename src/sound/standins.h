@@ -1,0 +1,19 @@
+// Stand-ins for the sound and movie modules not built yet.
+#pragma once
+#include <cstdint>
+#include "platform/platform.h"
+
+extern int32_t SoundAvailable;  // 1 once the channel layer started
+int DSLcreate(PLTwindow window, uint32_t formatBit);
+void DSLrelease();
+int OGGinit();
+void OGGshutdown();
+int SNDloadChannel(const char* name, int ch);
+int SNDplaySysVoice(int ch, int character, int selector);
+int SNDisSysVoiceBusy(int x);
+int MOVinit();
+int MOVpollEvents();
+void MOVreset();
+
+// Test control: how many polls channel 7 stays busy after an exit voice (-1 = for ever).
+extern int32_t SNDstandinVoiceBusyPolls;

@@ -1,0 +1,62 @@
+#include "harness.h"
+#include "app/appstate.h"
+#include "app/entry.h"
+#include "base/trace.h"
+#include "platform/headless/headless.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+std::function<void(uint32_t)> g_afterFrame;
+uint32_t g_frames;
+HarnessTrace* g_trace;
+
+void afterFrame(uint32_t frame) {
+    if (g_afterFrame) g_afterFrame(frame);
+    if (g_frames && frame == g_frames) PLTpostMessage(AppState.mainWindow, PLTM_CLOSE, 0, 0);
+}
+void traceHook(const char* name) {
+    if (g_trace) g_trace->names.push_back(name);
+}
+}  // namespace
+
+std::string HARNtempDir() {
+    static int counter;
+    const char* base = std::getenv("TMPDIR");
+    std::filesystem::path p = std::filesystem::path(base && *base ? base : "/tmp") /
+                              ("kestrel-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+int32_t HARNrun(const HarnessRun& run) {
+    static std::string lockDir = HARNtempDir();
+    PLTsetRuntimeDir(lockDir.c_str());
+    PLTsetGameFolder(run.gameDir.c_str());
+    APPresetAll();
+    g_afterFrame = run.afterFrame;
+    g_frames = run.frames;
+    APPhooks.afterFrame = afterFrame;
+    return WinMain(HLbackend(), 0);
+}
+
+void HarnessTrace::start() {
+    names.clear();
+    g_trace = this;
+    TRACEhook = traceHook;
+}
+void HarnessTrace::stop() {
+    TRACEhook = nullptr;
+    g_trace = nullptr;
+}
+std::string HarnessTrace::joined(const char* sep) const {
+    std::string s;
+    for (size_t i = 0; i < names.size(); i++) {
+        if (i) s += sep;
+        s += names[i];
+    }
+    return s;
+}

@@ -1,0 +1,28 @@
+// The headless harness: runs the engine in-process for N frames with the headless
+// backend, with scripted events per frame, and leaves its state for the test to read.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HarnessRun {
+    std::string gameDir = ".";  // host path of the game folder
+    uint32_t frames = 0;        // after this many frames: a close from outside (0 = none)
+    std::function<void(uint32_t frame)> afterFrame;  // scripted events, checks
+};
+
+// A fresh folder under the build's temporary area, unique to this test process.
+std::string HARNtempDir();
+
+// Resets every table, points the instance lock at a private folder, runs the process
+// entry and returns its exit code.
+int32_t HARNrun(const HarnessRun& run);
+
+// A run that records the names the stand-ins report, in order.
+struct HarnessTrace {
+    void start();
+    void stop();
+    std::string joined(const char* sep = " ") const;
+    std::vector<std::string> names;
+};
