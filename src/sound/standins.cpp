@@ -3,13 +3,20 @@
 
 int32_t SoundAvailable;
 int32_t SNDstandinVoiceBusyPolls;
+int32_t SNDstandinLastSysVoice[3];
 
 int DSLcreate(PLTwindow, uint32_t) { TRACE("DSLcreate"); return 1; }
 void DSLrelease() { TRACE("DSLrelease"); }
 int OGGinit() { TRACE("OGGinit"); return 1; }
 void OGGshutdown() { TRACE("OGGshutdown"); }
 int SNDloadChannel(const char*, int) { TRACE("SNDloadChannel"); return 0; }
-int SNDplaySysVoice(int, int, int) { TRACE("SNDplaySysVoice"); return 0; }
+int SNDplaySysVoice(int ch, int character, int selector) {
+    TRACE("SNDplaySysVoice");
+    SNDstandinLastSysVoice[0] = ch;
+    SNDstandinLastSysVoice[1] = character;
+    SNDstandinLastSysVoice[2] = selector;
+    return 0;
+}
 int SNDisSysVoiceBusy(int) {
     TRACE("SNDisSysVoiceBusy");
     if (SNDstandinVoiceBusyPolls == 0) return 0;

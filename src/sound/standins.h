@@ -17,3 +17,5 @@ void MOVreset();
 
 // Test control: how many polls channel 7 stays busy after an exit voice (-1 = for ever).
 extern int32_t SNDstandinVoiceBusyPolls;
+// Test record: the arguments of the last SNDplaySysVoice (channel, character, selector).
+extern int32_t SNDstandinLastSysVoice[3];

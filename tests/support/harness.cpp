@@ -32,9 +32,13 @@ std::string HARNtempDir() {
     return p.string();
 }
 
+const std::string& HARNlockDir() {
+    static std::string dir = HARNtempDir();
+    return dir;
+}
+
 int32_t HARNrun(const HarnessRun& run) {
-    static std::string lockDir = HARNtempDir();
-    PLTsetRuntimeDir(lockDir.c_str());
+    PLTsetRuntimeDir(HARNlockDir().c_str());
     PLTsetGameFolder(run.gameDir.c_str());
     APPresetAll();
     g_afterFrame = run.afterFrame;
@@ -59,4 +63,11 @@ std::string HarnessTrace::joined(const char* sep) const {
         s += names[i];
     }
     return s;
+}
+
+bool HARNinOrder(const std::vector<std::string>& names, const std::vector<std::string>& expect) {
+    size_t i = 0;
+    for (const std::string& n : names)
+        if (i < expect.size() && n == expect[i]) i++;
+    return i == expect.size();
 }

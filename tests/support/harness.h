@@ -14,6 +14,8 @@ struct HarnessRun {
 
 // A fresh folder under the build's temporary area, unique to this test process.
 std::string HARNtempDir();
+// The folder that holds this process's instance lock during harness runs.
+const std::string& HARNlockDir();
 
 // Resets every table, points the instance lock at a private folder, runs the process
 // entry and returns its exit code.
@@ -26,3 +28,6 @@ struct HarnessTrace {
     std::string joined(const char* sep = " ") const;
     std::vector<std::string> names;
 };
+
+// Whether the names of `expect` appear in `names` in this order (others may come between).
+bool HARNinOrder(const std::vector<std::string>& names, const std::vector<std::string>& expect);
