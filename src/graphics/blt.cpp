@@ -87,6 +87,11 @@ int32_t BLTdraw(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
     const int64_t w = S.right - S.left, h = S.bottom - S.top;
     const bool same = ss == ds;
+    if (f.variant == 0 && !same && w * 4 == ss->pitch && w * 4 == ds->pitch) {
+        // Whole rows of both stores: one block copy.
+        std::memcpy(DXGLpixel(ds, 0, (int32_t)D.top), DXGLpixel(ss, 0, (int32_t)S.top), (size_t)(w * h * 4));
+        return 1;
+    }
     for (int64_t y = 0; y < h; y++) {
         const uint32_t* sp = DXGLpixel(ss, (int32_t)S.left, (int32_t)(S.top + y));
         uint32_t* dp = DXGLpixel(ds, (int32_t)D.left, (int32_t)(D.top + y));

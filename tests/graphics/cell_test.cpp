@@ -252,11 +252,11 @@ TEST_F(CellDraw, HostileFieldsStayInBounds) {
             c->scaleX = sx;
             c->scaleY = v == 7 ? 1.0f : sx;
             c->posX = v;
-            c->posY = -v;
+            c->posY = (int32_t)(0u - (uint32_t)v);
             c->originX = v;
             c->srcX = v;
             c->srcW = v;
-            c->srcH = INT32_MAX - v;
+            c->srcH = (int32_t)((uint32_t)INT32_MAX - (uint32_t)v);
             c->tone = v;
             c->opacity = v;
             c->blendMode = v & 3;
