@@ -126,32 +126,48 @@ int32_t BLTdrawScaled(int32_t dstSurface, const Rectangle* dstRect, const Rectan
     const int64_t sy = qy < 0 ? -1 : 1, ay = qy < 0 ? -qy : qy;
     Rect64 W = D;  // drawn window: D within the clip and the destination surface
     const Rect64 C = clipRect ? RECTwiden(*clipRect) : boundsOf(ds);
+    const bool same = ss == ds;
     if (!RECTclipPair(nullptr, &W, C) || !RECTclipPair(nullptr, &W, boundsOf(ds))) return 1;
 
+    // The columns whose samples lie inside the source: one run, as samples are monotone.
+    auto colAt = [&](int64_t x) { return S.left + sx * (((x - D.left) * ax) >> 16); };
+    auto firstWhere = [&](auto pred) {  // first x of the window where pred turns true
+        int64_t lo = W.left, hi = W.right;
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (pred(colAt(mid))) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    const int64_t sw = ss->width;
+    const int64_t x0 = sx > 0 ? firstWhere([](int64_t c) { return c >= 0; })
+                              : firstWhere([sw](int64_t c) { return c < sw; });
+    const int64_t x1 = sx > 0 ? firstWhere([sw](int64_t c) { return c >= sw; })
+                              : firstWhere([](int64_t c) { return c < 0; });
+    if (x1 <= x0) return 1;
+
     uint32_t buf[1024];  // gathered samples: a copy, so drawing a surface onto itself is defined
+    int64_t lastRow = -1;
     for (int64_t y = W.top; y < W.bottom; y++) {
         const int64_t row = S.top + sy * (((y - D.top) * ay) >> 16);
         if (row < 0 || row >= ss->height) continue;
         const uint32_t* srow = DXGLpixel(ss, 0, (int32_t)row);
         uint32_t* drow = DXGLpixel(ds, 0, (int32_t)y);
-        int64_t pos = (W.left - D.left) * ax;
-        int64_t start = -1;
-        int32_t n = 0;
-        for (int64_t x = W.left; x < W.right; x++, pos += ax) {
-            const int64_t col = S.left + sx * (pos >> 16);
-            if (col < 0 || col >= ss->width) {
-                if (start >= 0) break;  // samples are monotone: the run inside the source has ended
-                continue;
+        for (int64_t x = x0; x < x1; x += 1024) {
+            const int32_t n = (int32_t)(x1 - x < 1024 ? x1 - x : 1024);
+            // A row sampled again (enlarging) reuses its samples when they fit the buffer.
+            if (!(row == lastRow && x1 - x0 <= 1024 && !same)) {
+                int64_t pos = (x - D.left) * ax;
+                const int64_t sl = S.left;
+                if (sx > 0)
+                    for (int32_t i = 0; i < n; i++, pos += ax) buf[i] = srow[sl + (pos >> 16)];
+                else
+                    for (int32_t i = 0; i < n; i++, pos += ax) buf[i] = srow[sl - (pos >> 16)];
             }
-            if (start < 0) start = x;
-            buf[n++] = srow[col];
-            if (n == 1024) {
-                BLTfinishRow(f, drow + start, buf, n);
-                start += n;
-                n = 0;
-            }
+            BLTfinishRow(f, drow + x, buf, n);
         }
-        if (n) BLTfinishRow(f, drow + start, buf, n);
+        lastRow = row;
     }
     return 1;
 }

@@ -219,11 +219,14 @@ TEST(Kernels, DifferentialAgainstTheModel) {
         for (int iter = 0; iter < 640; iter++) {
             const uint32_t v = (uint32_t)iter % kFinVariants;
             const bool scaled = (iter / kFinVariants) % 2 == 1;
-            for (auto& p : srcPx) {
-                p = rng();
-                const int a = rnd(0, 3);
-                if (a == 0) p &= 0x00FFFFFF;
-                if (a == 1) p |= 0xFF000000;
+            // Runs of clear, opaque and mixed alpha, so that whole vector blocks of each occur.
+            for (size_t i = 0; i < srcPx.size();) {
+                const int a = rnd(0, 2);
+                for (size_t end = std::min(srcPx.size(), i + (size_t)rnd(1, 20)); i < end; i++) {
+                    srcPx[i] = rng();
+                    if (a == 0) srcPx[i] &= 0x00FFFFFF;
+                    if (a == 1) srcPx[i] |= 0xFF000000;
+                }
             }
             for (int i = 0; i < SW * SH; i += rnd(1, 9)) srcPx[i] = 0x80FF00FF;  // key-coloured pixels
             for (auto& p : dstPx) p = rng();
@@ -256,11 +259,12 @@ TEST(Kernels, DifferentialAgainstTheModel) {
             D.bottom = D.top + rnd(-2, 50);
             Rectangle clip{rnd(-5, DW / 3), rnd(-5, DH / 3), rnd(DW / 2, DW + 5), rnd(DH / 2, DH + 5)};
             if (scaled) {
-                // Keep scaled sources inside the surface, mirrored half of the time.
-                S.left = rnd(0, SW - 1);
-                S.right = rnd(0, 1) ? rnd(S.left, SW) : rnd(-1, S.left);
-                S.top = rnd(0, SH - 1);
-                S.bottom = rnd(0, 1) ? rnd(S.top, SH) : rnd(-1, S.top);
+                // Sources mirrored half of the time, reaching past the surface now and then.
+                const int out = rnd(0, 3) == 0 ? 8 : 0;
+                S.left = rnd(-out, SW - 1 + out);
+                S.right = rnd(0, 1) ? rnd(S.left, SW + out) : rnd(-1 - out, S.left);
+                S.top = rnd(-out, SH - 1 + out);
+                S.bottom = rnd(0, 1) ? rnd(S.top, SH + out) : rnd(-1 - out, S.top);
                 draw(2, D, &clip, 1, S, add, m.key, true);
                 MODdrawScaled(md, ms, {D.left, D.top, D.right, D.bottom}, {clip.left, clip.top, clip.right, clip.bottom},
                               {S.left, S.top, S.right, S.bottom}, m);
