@@ -45,9 +45,9 @@ struct CellRec {
     uint32_t reserved152;     // 152
     char scriptName[32];      // 156
     int32_t scriptSlot;       // 188
-    uint32_t nextToken;       // 192: code offset + 1, 0 = none
+    uint32_t nextToken;       // 192: code position as a 32-bit value, 0 = none (never a host pointer)
     uint32_t reserved196;     // 196
-    uint32_t pendingText;     // 200: text offset + 1, 0 = none
+    uint32_t pendingText;     // 200: text position as a 32-bit value, 0 = none (never a host pointer)
     int32_t msgWindow;        // 204
     int32_t waitTimer;        // 208
     int32_t loopLabel;        // 212
