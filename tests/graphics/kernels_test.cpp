@@ -245,6 +245,7 @@ TEST(Kernels, DifferentialAgainstTheModel) {
             m.key = (v & kFinKey) ? 0x80FF00FF : 0xFFFFFF;
             int32_t add[4];
             for (int c = 0; c < 4; c++) add[c] = m.add[c] = rnd(-70000, 70000) * (rnd(0, 1) ? 1 : 0) + rnd(-300, 300);
+            if (rnd(0, 1)) add[3] = m.add[3] = 0;  // as the cell drawer passes it
             CellRec st = drawState(m.constOpacity, m.opacity, m.blend, m.tone);
             BLTcurDraw = &st;
             BLTfinish f;
