@@ -4,7 +4,10 @@
 #include "app/frameclock.h"
 #include "app/standins.h"
 #include "app/window.h"
+#include "effects/extprm.h"
 #include "files/standins.h"
+#include "graphics/cell.h"
+#include "graphics/surface.h"
 #include "save/standins.h"
 #include "script/vars.h"
 #include "text/standins.h"
@@ -25,6 +28,10 @@ void APPresetAll() {
     ENGresetState();
     FCLKreset();
     VARreset();
+    DXGLfreeAll();
+    CELLfreeAll();
+    CELLresetClips();
+    EXTprmReset();
     SAVresetStandins();
     WINshutdowns = 0;
     APPframesRun = 0;

@@ -18,9 +18,8 @@ int DXGLinit(PLTwindow, int width, int height, int, uint32_t flags) {
 void DXGLrelease() { TRACE("DXGLrelease"); }
 int DXGLsetFov(float) { TRACE("DXGLsetFov"); return 1; }
 void DXGLsetCamera(const float*, float, const float*) { TRACE("DXGLsetCamera"); }
-void BLTselectKernels() { TRACE("BLTselectKernels"); }
 int DXGLloadSurf(uint32_t, const char*, uint32_t) { TRACE("DXGLloadSurf"); return 0; }
-int DXGLcreateSurf(uint32_t, int, int, uint32_t) { TRACE("DXGLcreateSurf"); return 1; }
+void CELLstopTask(int32_t) {}
 
 void FRMbuildDrawList() { TRACE("FRMbuildDrawList"); }
 void FRMsortDrawList() { TRACE("FRMsortDrawList"); }

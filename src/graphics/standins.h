@@ -7,9 +7,10 @@ int DXGLinit(PLTwindow window, int width, int height, int bitsPerPixel, uint32_t
 void DXGLrelease();
 int DXGLsetFov(float f);
 void DXGLsetCamera(const float eye[3], float distance, const float angles[3]);
-void BLTselectKernels();
 int DXGLloadSurf(uint32_t indexAndHints, const char* name, uint32_t flags);
-int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags);
+
+// Cell tasks: ends the animation task of a cell whose record is freed.
+void CELLstopTask(int32_t cell);
 
 // Frame composition and presentation.
 extern int32_t CurrentPage;

@@ -26,3 +26,6 @@ int SNDisSysVoiceBusy(int) {
 int MOVinit() { TRACE("MOVinit"); return 1; }
 int MOVpollEvents() { TRACE("MOVpollEvents"); return 0; }
 void MOVreset() { TRACE("MOVreset"); }
+int32_t MOVfindBySurface(int32_t) { return -1; }
+void MOVenterLock(int32_t) {}
+void MOVleaveLock(int32_t) {}

@@ -14,6 +14,10 @@ int SNDisSysVoiceBusy(int x);
 int MOVinit();
 int MOVpollEvents();
 void MOVreset();
+// The movie slot of the playing movie bound to a surface, or -1; its draw lock.
+int32_t MOVfindBySurface(int32_t surface);
+void MOVenterLock(int32_t slot);
+void MOVleaveLock(int32_t slot);
 
 // Test control: how many polls channel 7 stays busy after an exit voice (-1 = for ever).
 extern int32_t SNDstandinVoiceBusyPolls;

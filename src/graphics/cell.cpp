@@ -1,0 +1,87 @@
+#include "graphics/cell.h"
+#include <cstring>
+#include <new>
+#include "graphics/standins.h"
+
+CellRec* CellTable[kCellTableSize];
+ClipTableRec ClipTable = {{{0, 0, 800, 600}}, 1};
+
+CellRec* CELLget(int32_t i) {
+    if (i < 0 || i >= kCellTableSize) return nullptr;
+    return CellTable[i];
+}
+
+void CELLsetDefaults(CellRec* c) {
+    c->dstSurface = kSurfacePage;
+    c->groupMaskA = 0xFFFFFFFFu;
+    c->groupMaskB = 0xFFFFFFFFu;
+    c->drawFlags = 0x10003;
+    c->posScale = 1.0f;
+    c->scaleX = 1.0f;
+    c->scaleY = 1.0f;
+    c->scaleZ = 1.0f;
+    c->tone = 255;
+    c->opacity = 255;
+    c->blendMode = 0;
+    c->toneColour = 0;
+    c->colourKey = 0xFFFFFF;
+}
+
+CellRec* CELLallocContext(int32_t i) {
+    if (i < 0 || i >= kCellTableSize) return nullptr;
+    CELLfreeContext(i);
+    CellRec* c = new (std::nothrow) CellRec{};
+    if (!c) return nullptr;
+    CELLsetDefaults(c);
+    CellTable[i] = c;
+    return c;
+}
+
+int32_t CELLfreeContext(int32_t i) {
+    CellRec* c = CELLget(i);
+    if (!c) return 0;
+    CELLstopTask(i);
+    delete c;
+    CellTable[i] = nullptr;
+    return 0;
+}
+
+void CELLfreeAll() {
+    for (int32_t i = 0; i < kCellTableSize; i++) {
+        delete CellTable[i];
+        CellTable[i] = nullptr;
+    }
+}
+
+void CELLresetClips() {
+    std::memset(&ClipTable, 0, sizeof ClipTable);
+    ClipTable.rects[0] = Rectangle{0, 0, 800, 600};
+    ClipTable.count = 1;
+}
+
+int32_t CELLsetClip(int32_t cell, const Rectangle* rect) {
+    if (!rect) return -1;
+    int32_t found = -1;
+    for (int32_t i = 0; i < ClipTable.count && i < kClipTableSize; i++) {
+        const Rectangle& r = ClipTable.rects[i];
+        if (r.left == rect->left && r.top == rect->top && r.right == rect->right && r.bottom == rect->bottom) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) {
+        if (ClipTable.count >= kClipTableSize) return -1;
+        found = ClipTable.count++;
+        ClipTable.rects[found] = *rect;
+    }
+    if (CellRec* c = CELLget(cell)) c->clipIndex = found;
+    return found;
+}
+
+const Rectangle& CELLclipOf(const CellRec* c) {
+    // A clip index from a save or a script that names no entry reads entry 0 (the
+    // original read past the table).
+    int32_t i = c->clipIndex;
+    if (i < 0 || i >= ClipTable.count || i >= kClipTableSize) i = 0;
+    return ClipTable.rects[i];
+}

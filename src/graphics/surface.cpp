@@ -1,0 +1,235 @@
+#include "graphics/surface.h"
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include "graphics/blt.h"
+#include "graphics/cell.h"
+#include "graphics/standins.h"
+
+DXGLSurface* SurfaceTable[kSurfaceCount];
+
+DXGLSurface* DXGLsurf(int32_t index) {
+    if (index < 0 || index >= kSurfaceCount) return nullptr;
+    return SurfaceTable[index];
+}
+
+int32_t DXGLpageAlias(int32_t index) {
+    const int32_t page = CurrentPage & 1;
+    switch (index) {
+        case 1001: return 1001 + page;
+        case 1002: return 1001 + (1 - page);
+        case 1004: return 1001;
+        case 1005: return 1002;
+        default: return index;
+    }
+}
+
+bool DXGLallocSurf(int32_t index) {
+    if (index < 0 || index >= kSurfaceCount) return false;
+    DXGLfreeSurf(index);
+    DXGLSurface* s = new (std::nothrow) DXGLSurface{};
+    if (!s) return false;
+    SurfaceTable[index] = s;
+    return true;
+}
+
+bool DXGLisSurf(int32_t index) {
+    const DXGLSurface* s = DXGLsurf(index);
+    return s && s->pixels;
+}
+
+int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags) {
+    const int32_t index = (int32_t)(indexAndHints & 0xFFFFFFu);
+    if (index >= kSurfaceCount) return 0;
+    if (flags & 0x40000000u) flags &= ~0x40000000u;
+    else if (!(flags & (kSurfHeap | kSurfDib))) flags |= kSurfDib;
+    if (indexAndHints & 0x80000000u) flags += kSurfVideoHint;
+    if (indexAndHints & 0x40000000u) flags += kSurfSystemHint;
+    DXGLfreeSurf(index);
+    // Sizes come from scripts: refuse empty or huge ones before anything is allocated
+    // (the original multiplied them unchecked).
+    if (width <= 0 || height <= 0 || width > kSurfaceMaxSide || height > kSurfaceMaxSide) return 0;
+    const int64_t bytes = (int64_t)width * 4 * height;
+    if (bytes > kSurfaceMaxBytes) return 0;
+    if (!DXGLallocSurf(index)) return 0;
+    DXGLSurface* s = SurfaceTable[index];
+    s->kind = flags;
+    s->width = s->allocWidth = width;
+    s->height = s->allocHeight = height;
+    s->bitsPerPixel = 32;
+    s->bytesPerPixel = 4;
+    s->pitch = width * 4;
+    s->byteSize = (int32_t)bytes;
+    // Every kind gets zero-filled heap pixels here; the display layer presents the
+    // device kinds from them.
+    s->pixels = (uint8_t*)std::calloc((size_t)bytes, 1);
+    if (!s->pixels) {
+        DXGLfreeSurf(index);
+        return 0;
+    }
+    return 1;
+}
+
+int DXGLfreeSurf(int32_t index) {
+    DXGLSurface* s = DXGLsurf(index);
+    if (!s) return 0;
+    DXGLlockSurf(index, 0);
+    std::free(s->pixels);
+    if (s->cellTableFlags & 0x80000000u) std::free(s->cellTable);
+    delete s;
+    SurfaceTable[index] = nullptr;
+    return 1;
+}
+
+void DXGLfreeAll() {
+    for (int32_t i = 0; i < kSurfaceCount; i++) DXGLfreeSurf(i);
+}
+
+// Entries before the terminator (an entry of width or height 0), at most 65536.
+static int32_t cellTableLength(const CellFrame* t) {
+    int32_t n = 0;
+    while (n < 65536 && t[n].w != 0 && t[n].h != 0) n++;
+    return n;
+}
+
+int DXGLsetCellTable(int32_t index, const CellFrame* table, int copy) {
+    DXGLSurface* s = DXGLsurf(index);
+    if (!s || !table) return 0;
+    const int32_t n = cellTableLength(table);
+    CellFrame* owned = nullptr;
+    if (copy) {
+        if (n == 0) return 0;
+        owned = (CellFrame*)std::calloc((size_t)n, sizeof(CellFrame));
+        if (!owned) return 0;
+        std::memcpy(owned, table, (size_t)n * sizeof(CellFrame));
+    }
+    DXGLfreeCellTable(index);
+    s->cellTable = copy ? owned : const_cast<CellFrame*>(table);
+    s->cellCount = n;
+    if (copy) s->cellTableFlags |= 0x80000000u;
+    return 1;
+}
+
+int DXGLfreeCellTable(int32_t index) {
+    DXGLSurface* s = DXGLsurf(index);
+    if (!s) return 0;
+    if (s->cellTableFlags & 0x80000000u) std::free(s->cellTable);
+    s->cellTableFlags &= ~0x80000000u;
+    s->cellTable = nullptr;
+    s->cellCount = 0;
+    return 1;
+}
+
+int DXGLsetCellFrame(int32_t cell, int32_t n, int32_t surface) {
+    CellRec* c = CELLget(cell);
+    if (!c) return 0;
+    const DXGLSurface* s = DXGLsurf(surface < 0 ? c->srcSurface : surface);
+    if (!s || !s->cellTable) return 0;
+    // The frame number comes from a script: one past the table reads nothing (the
+    // original read past the table).
+    if (n < 0 || n >= s->cellCount) return 0;
+    const CellFrame& f = s->cellTable[n];
+    if (c->srcX != f.srcX || c->srcY != f.srcY || c->srcW != f.w || c->srcH != f.h || c->originX != f.originX ||
+        c->originY != f.originY) {
+        c->srcX = f.srcX;
+        c->srcY = f.srcY;
+        c->srcW = f.w;
+        c->srcH = f.h;
+        c->originX = f.originX;
+        c->originY = f.originY;
+        if (c->shown) c->dirty = 1;
+    }
+    return 1;
+}
+
+uint8_t* DXGLlockSurf(int32_t index, int) {
+    DXGLSurface* s = DXGLsurf(index);
+    if (!s) return nullptr;
+    s->lockRect = Rectangle{0, 0, 0, 0};
+    return s->pixels;
+}
+
+bool RECTclipPair(Rect64* partner, Rect64* r, const Rect64& b) {
+    if (r->left < b.left) {
+        if (partner) partner->left += b.left - r->left;
+        r->left = b.left;
+    }
+    if (r->top < b.top) {
+        if (partner) partner->top += b.top - r->top;
+        r->top = b.top;
+    }
+    if (r->right > b.right) {
+        if (partner) partner->right -= r->right - b.right;
+        r->right = b.right;
+    }
+    if (r->bottom > b.bottom) {
+        if (partner) partner->bottom -= r->bottom - b.bottom;
+        r->bottom = b.bottom;
+    }
+    return !RECTempty(*r);
+}
+
+bool DXGLclipRect(Rectangle* partner, Rectangle* rect, const Rectangle* bounds) {
+    if (!rect) return false;
+    Rect64 b{0, 0, 0, 0};
+    if (bounds) b = RECTwiden(*bounds);
+    else if (const DXGLSurface* page = DXGLsurf(kSurfacePage)) b = Rect64{0, 0, page->width, page->height};
+    Rect64 r = RECTwiden(*rect);
+    Rect64 p = partner ? RECTwiden(*partner) : Rect64{};
+    const bool ok = RECTclipPair(partner ? &p : nullptr, &r, b);
+    *rect = Rectangle{(int32_t)r.left, (int32_t)r.top, (int32_t)r.right, (int32_t)r.bottom};
+    if (partner)
+        *partner = Rectangle{(int32_t)(uint32_t)p.left, (int32_t)(uint32_t)p.top, (int32_t)(uint32_t)p.right,
+                             (int32_t)(uint32_t)p.bottom};
+    return ok;
+}
+
+int DXGLfillRect(int32_t index, const Rectangle* rect, uint32_t colour) {
+    index = DXGLpageAlias(index);
+    DXGLSurface* s = DXGLsurf(index);
+    if (!s || !s->pixels) return 0;
+    Rect64 r = rect ? RECTwiden(*rect) : Rect64{0, 0, s->width, s->height};
+    if (!RECTclipPair(nullptr, &r, Rect64{0, 0, s->width, s->height})) return 1;
+    const int64_t w = r.right - r.left;
+    for (int64_t y = r.top; y < r.bottom; y++) {
+        uint32_t* p = DXGLpixel(s, (int32_t)r.left, (int32_t)y);
+        for (int64_t x = 0; x < w; x++) p[x] = colour;
+    }
+    return 1;
+}
+
+// The surface copies draw through kernel slot 0 (or 1 with a key) in the default draw
+// state. The destination takes the size of the source rectangle before either is
+// clipped, so the copy never runs past the clipped destination (the original clipped
+// the caller's destination rectangle and then copied the source's size).
+static int copyRect(int32_t src, const Rectangle* srcRect, int32_t dst, const Rectangle* dstRect,
+                    uint32_t colourKey, bool clip) {
+    src = DXGLpageAlias(src);
+    dst = DXGLpageAlias(dst);
+    const DXGLSurface* ss = DXGLsurf(src);
+    const DXGLSurface* ds = DXGLsurf(dst);
+    if (!ss || !ds || !srcRect || !dstRect) return 0;
+    Rect64 S = RECTwiden(*srcRect);
+    Rect64 D{dstRect->left, dstRect->top, dstRect->left + (S.right - S.left), dstRect->top + (S.bottom - S.top)};
+    if (clip) {
+        if (!RECTclipPair(&D, &S, Rect64{0, 0, ss->width, ss->height})) return 0;
+        if (!RECTclipPair(&S, &D, Rect64{0, 0, ds->width, ds->height})) return 0;
+    }
+    if (RECTempty(S)) return 0;
+    const Rectangle s32{(int32_t)S.left, (int32_t)S.top, (int32_t)S.right, (int32_t)S.bottom};
+    const Rectangle d32{(int32_t)D.left, (int32_t)D.top, (int32_t)D.right, (int32_t)D.bottom};
+    BLTresetDefaultDraw();
+    BLTcurDraw = &BLTdefaultDraw;
+    const int32_t zero[4] = {0, 0, 0, 0};
+    return BLTkernelAt(colourKey != 0xFFFFFFu ? 1 : 0)(dst, &d32, nullptr, zero, src, &s32, nullptr, zero, 0, 0,
+                                                        0, nullptr, zero, 0, colourKey);
+}
+
+int DXGLblt(int32_t src, const Rectangle* srcRect, int32_t dst, const Rectangle* dstRect, uint32_t colourKey) {
+    return copyRect(src, srcRect, dst, dstRect, colourKey, true);
+}
+
+int DXGLbltNoClip(int32_t src, const Rectangle* srcRect, int32_t dst, const Rectangle* dstRect,
+                  uint32_t colourKey) {
+    return copyRect(src, srcRect, dst, dstRect, colourKey, false);
+}
