@@ -4,7 +4,8 @@
 #include "app/frameclock.h"
 #include "app/standins.h"
 #include "app/window.h"
-#include "files/standins.h"
+#include "files/fpk.h"
+#include "files/mask.h"
 #include "save/standins.h"
 #include "script/vars.h"
 #include "text/standins.h"
@@ -49,7 +50,7 @@ int32_t WinMain(const PLTbackend* backend, uint32_t previousInstance) {
     SYSinitEnv();
 
     MASKsetMode1(0);
-    MASKsetWord1(0);
+    MASKsetWord1(MASKsettings().word1);
     MASKsetMode2(2);
 
     for (const char* name : kArchives) AppState.mountedArchives += FPKmount(name, AppState.mountedArchives);
