@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
@@ -21,12 +22,13 @@ struct PLTfile {
 
 namespace {
 
-// One cached folder listing, keyed by the ASCII-folded UTF-8 name. The folder's
-// identity and modification time tell when the listing has gone stale.
+// One cached folder listing: every name, and the names by their ASCII-folded form. The
+// folder's identity and modification time tell when the listing has gone stale.
 struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime {};
+    std::unordered_set<std::string> names;
     std::unordered_map<std::string, std::string> byFolded;
 };
 std::unordered_map<std::string, Listing> g_listings;
@@ -38,13 +40,15 @@ std::string foldAscii(const std::string& s) {
     return f;
 }
 
-// The actual name in folder dir that equals name without regard to ASCII case.
-const std::string* findFolded(const std::string& dir, const std::string& name) {
+// The actual name in folder dir for name: the name itself when it exists, else the one
+// equal to it without regard to ASCII case. Null when there is none or dir is no folder.
+const std::string* findName(const std::string& dir, const std::string& name) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     Listing& l = g_listings[dir];
     if (l.dev != st.st_dev || l.ino != st.st_ino || l.mtime.tv_sec != st.st_mtim.tv_sec ||
         l.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+        l.names.clear();
         l.byFolded.clear();
         l.dev = st.st_dev;
         l.ino = st.st_ino;
@@ -56,10 +60,13 @@ const std::string* findFolded(const std::string& dir, const std::string& name) {
                 // Names equal up to case: the smallest wins, whatever the listing order.
                 auto [it, added] = l.byFolded.emplace(foldAscii(n), n);
                 if (!added && n < it->second) it->second = n;
+                l.names.insert(std::move(n));
             }
             closedir(d);
         }
     }
+    auto exact = l.names.find(name);
+    if (exact != l.names.end()) return &*exact;
     auto it = l.byFolded.find(foldAscii(name));
     return it == l.byFolded.end() ? nullptr : &it->second;
 }
@@ -101,18 +108,12 @@ bool mapPath(const char* path, MapMode mode, std::string& host) {
     if (!splitPath(path, parts)) return false;
     host = PLTgameFolder();
     for (size_t i = 0; i < parts.size(); i++) {
-        std::string exact = host + "/" + parts[i];
-        struct stat st;
-        if (stat(exact.c_str(), &st) == 0) {
-            host = std::move(exact);
-            continue;
-        }
-        if (const std::string* actual = findFolded(host, parts[i])) {
+        if (const std::string* actual = findName(host, parts[i])) {
             host += "/" + *actual;
             continue;
         }
         if (mode == MAP_NEW_LAST && i + 1 == parts.size()) {
-            host = std::move(exact);
+            host += "/" + parts[i];
             continue;
         }
         return false;
