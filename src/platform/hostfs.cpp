@@ -3,8 +3,10 @@
 #include "platform/platform.h"
 #include "platform/text.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,6 +34,7 @@ struct Listing {
     std::unordered_map<std::string, std::string> byFolded;
 };
 std::unordered_map<std::string, Listing> g_listings;
+std::mutex g_listingsLock;  // files may be opened from the sound threads too
 
 std::string foldAscii(const std::string& s) {
     std::string f = s;
@@ -41,10 +44,11 @@ std::string foldAscii(const std::string& s) {
 }
 
 // The actual name in folder dir for name: the name itself when it exists, else the one
-// equal to it without regard to ASCII case. Null when there is none or dir is no folder.
-const std::string* findName(const std::string& dir, const std::string& name) {
+// equal to it without regard to ASCII case. False when there is none or dir is no folder.
+bool findName(const std::string& dir, const std::string& name, std::string* actual) {
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::lock_guard<std::mutex> hold(g_listingsLock);
     Listing& l = g_listings[dir];
     if (l.dev != st.st_dev || l.ino != st.st_ino || l.mtime.tv_sec != st.st_mtim.tv_sec ||
         l.mtime.tv_nsec != st.st_mtim.tv_nsec) {
@@ -65,10 +69,14 @@ const std::string* findName(const std::string& dir, const std::string& name) {
             closedir(d);
         }
     }
-    auto exact = l.names.find(name);
-    if (exact != l.names.end()) return &*exact;
+    if (l.names.count(name)) {
+        *actual = name;
+        return true;
+    }
     auto it = l.byFolded.find(foldAscii(name));
-    return it == l.byFolded.end() ? nullptr : &it->second;
+    if (it == l.byFolded.end()) return false;
+    *actual = it->second;
+    return true;
 }
 
 std::string toUtf8(const char* s, size_t n) {
@@ -108,8 +116,9 @@ bool mapPath(const char* path, MapMode mode, std::string& host) {
     if (!splitPath(path, parts)) return false;
     host = PLTgameFolder();
     for (size_t i = 0; i < parts.size(); i++) {
-        if (const std::string* actual = findName(host, parts[i])) {
-            host += "/" + *actual;
+        std::string actual;
+        if (findName(host, parts[i], &actual)) {
+            host += "/" + actual;
             continue;
         }
         if (mode == MAP_NEW_LAST && i + 1 == parts.size()) {
@@ -227,7 +236,7 @@ int PLTfsWrite(const char* path, const void* data, uint32_t size) {
     if (!mapPath(path, MAP_NEW_LAST, host) || isDirHost(host)) return PLTFS_CREATE_FAILED;
     const size_t slash = host.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : host.substr(0, slash);
-    static unsigned counter;
+    static std::atomic<unsigned> counter;
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
@@ -283,4 +292,7 @@ int PLTfsDriveType(const char* path) {
     }
 }
 
-void PLTfsForget() { g_listings.clear(); }
+void PLTfsForget() {
+    std::lock_guard<std::mutex> hold(g_listingsLock);
+    g_listings.clear();
+}
