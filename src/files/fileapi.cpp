@@ -35,7 +35,7 @@ struct Opened {
     ~Opened() { PLTfsClose(h); }
 };
 
-bool open(const char* name, Opened& o) {
+bool openName(const char* name, Opened& o) {
     if (!name || std::strlen(name) > kNameMax) {
         FileError = 32;
         return false;
@@ -110,105 +110,88 @@ bool unpack(const uint8_t* stored, uint32_t length, uint8_t* dst, uint32_t u, ui
     return true;
 }
 
-uint8_t* loadFbx(const char* name, uint32_t* size, uint32_t offset, uint32_t length) {
-    Opened o;
-    if (!open(name, o)) return nullptr;
+// Where the delivered bytes go: a new heap block, or the caller's buffer of known capacity.
+struct Destination {
+    uint8_t* buffer;
+    uint32_t capacity;
+    uint8_t* block = nullptr;  // the block taken for a load
+
+    uint8_t* take(uint32_t n, bool zero, int32_t noMemoryError) {
+        if (buffer) {
+            // Mended: the caller's buffer size is known and never overrun.
+            if (n <= capacity) return buffer;
+            FileError = 34;
+            return nullptr;
+        }
+        block = (uint8_t*)heapAlloc(n, zero);
+        if (!block) FileError = noMemoryError;
+        return block;
+    }
+    void drop() {
+        std::free(block);
+        block = nullptr;
+    }
+};
+
+// The FBX path: the stored bytes read whole, unscrambled and unpacked; the destination
+// must take the whole unpacked content whatever part is asked for.
+bool deliverFbx(Opened& o, uint32_t offset, uint32_t length, Destination& d, uint32_t* n) {
     uint32_t stored;
     uint8_t* src = readStored(o, &stored);
-    if (!src) return nullptr;
+    if (!src) return false;
     const uint32_t u = unpackedSize(src, stored);
-    uint8_t* out = u ? (uint8_t*)heapAlloc(u, false) : nullptr;
-    if (!out) {
-        FileError = 1;
-        std::free(src);
-        return nullptr;
-    }
-    uint32_t n;
-    const bool ok = unpack(src, stored, out, u, offset, length, &n);
+    uint8_t* dst = u ? d.take(u, false, 1) : nullptr;
+    const bool ok = dst && unpack(src, stored, dst, u, offset, length, n);
     std::free(src);
-    if (!ok) {
-        std::free(out);
-        return nullptr;
-    }
-    if (size) *size = n;
-    return out;
+    if (!ok) d.drop();
+    return ok;
 }
 
-int32_t readFbx(const char* name, void* buffer, uint32_t capacity, uint32_t* size, uint32_t offset,
-                uint32_t length) {
+// The shared worker of load and read: the name's bytes (or the part asked for) into the
+// destination, with *n the count delivered.
+bool deliver(const char* name, uint32_t offset, uint32_t length, Destination& d, uint32_t* n) {
     Opened o;
-    if (!open(name, o)) return 0;
-    uint32_t stored;
-    uint8_t* src = readStored(o, &stored);
-    if (!src) return 0;
-    const uint32_t u = unpackedSize(src, stored);
-    bool ok = u != 0;
-    if (ok && u > capacity) {  // mended: the whole content must fit the caller's buffer
-        FileError = 34;
-        ok = false;
+    if (!openName(name, o)) return false;
+    if (isFbxName(name)) return deliverFbx(o, offset, length, d, n);
+    // Mended: an offset beyond the content fails instead of reading before it.
+    if (!partCount(o.total, offset, length, n) || !skip(o, offset)) {
+        FileError = 33;
+        return false;
     }
-    uint32_t n = 0;
-    if (ok) ok = unpack(src, stored, (uint8_t*)buffer, u, offset, length, &n);
-    std::free(src);
-    if (!ok) return 0;
-    if (size) *size = n;
-    return 1;
+    uint8_t* dst = d.take(*n, true, 34);
+    if (!dst) return false;
+    // Mended: a short read is a failure, not a zero-padded success.
+    if (!PLTfsRead(o.h, dst, *n)) {
+        FileError = 33;
+        d.drop();
+        return false;
+    }
+    if (!unscramble(o, dst, n)) {
+        d.drop();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 uint8_t* FILEload(const char* name, uint32_t* size, uint32_t offset, uint32_t length) {
     FileError = 0;
-    if (name && isFbxName(name)) return loadFbx(name, size, offset, length);
-    Opened o;
-    if (!open(name, o)) return nullptr;
-    uint32_t n;
-    // Mended: an offset beyond the content fails instead of reading before it.
-    if (!partCount(o.total, offset, length, &n) || !skip(o, offset)) {
-        FileError = 33;
-        return nullptr;
-    }
-    uint8_t* block = (uint8_t*)heapAlloc(n, true);
-    if (!block) {
-        FileError = 34;
-        return nullptr;
-    }
-    // Mended: a short read is a failure, not a zero-padded success.
-    if (!PLTfsRead(o.h, block, n)) {
-        FileError = 33;
-        std::free(block);
-        return nullptr;
-    }
-    if (!unscramble(o, block, &n)) {
-        std::free(block);
-        return nullptr;
-    }
+    Destination d{nullptr, 0};
+    uint32_t n = 0;
+    if (!deliver(name, offset, length, d, &n)) return nullptr;
     if (size) *size = n;
-    return block;
+    return d.block;
 }
 
 int32_t FILEread(const char* name, void* buffer, uint32_t capacity, uint32_t* size, uint32_t offset,
                  uint32_t length) {
     FileError = 0;
-    if (!buffer && capacity) capacity = 0;
-    if (name && isFbxName(name)) return readFbx(name, buffer, capacity, size, offset, length);
-    Opened o;
-    if (!open(name, o)) return 0;
-    uint32_t n;
-    if (!partCount(o.total, offset, length, &n) || !skip(o, offset)) {
-        FileError = 33;
-        return 0;
-    }
-    // Mended: the caller's buffer size is known and never overrun.
-    if (n > capacity) {
-        FileError = 34;
-        return 0;
-    }
-    if (!PLTfsRead(o.h, buffer, n)) {
-        FileError = 33;
-        return 0;
-    }
-    if (!unscramble(o, (uint8_t*)buffer, &n)) return 0;
+    uint8_t dummy;
+    // A null buffer holds nothing; the dummy only marks the destination as the caller's.
+    Destination d{buffer ? (uint8_t*)buffer : &dummy, buffer ? capacity : 0};
+    uint32_t n = 0;
+    if (!deliver(name, offset, length, d, &n)) return 0;
     if (size) *size = n;
     return 1;
 }
