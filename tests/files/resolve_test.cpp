@@ -14,13 +14,14 @@ namespace {
 std::vector<std::string> g_tried;
 std::string g_present;
 int32_t g_presentScrambled;
+int32_t g_presentFolder = -1;
 
 int32_t recorder(const char* candidate, int32_t throughArchives) {
     g_tried.push_back(std::string(throughArchives ? "A:" : "D:") + candidate);
     const bool hit = g_present == candidate;
     FPKlastFromArchive = hit && throughArchives;
     FPKlastScrambled = hit && throughArchives && g_presentScrambled;
-    FPKlastFolder = -1;
+    FPKlastFolder = hit ? g_presentFolder : -1;
     return hit;
 }
 
@@ -72,6 +73,18 @@ TEST(Resolve, DiskTestsUseTheBaseFolderAndTheAlternateFolderWhenAsked) {
     g_present = "Alt\\Sound\\s\\x.WAV";
     EXPECT_NE(FILEresolve(out, sizeof out, &flags, "s\\x.ogg", "SE", 0x1000000), 0);
     EXPECT_EQ(flags, 0x1010000u);
+}
+
+TEST(Resolve, AnArchiveHitInTheAlternateFolderCountsOnlyWhenAsked) {
+    Recorded r("Graph\\bg01.PNG");
+    g_presentFolder = 0;
+    char out[260];
+    uint32_t flags = 5;
+    EXPECT_EQ(FILEresolve(out, sizeof out, &flags, "bg01", "Graph", 0x100), 0);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_NE(FILEresolve(out, sizeof out, &flags, "bg01", "Graph", 0x1000100), 0);
+    EXPECT_EQ(flags, 0x10100u);
+    g_presentFolder = -1;
 }
 
 TEST(Resolve, OddCategoriesAndNames) {
