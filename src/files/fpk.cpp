@@ -38,6 +38,9 @@ void buildIndex(FPKMountSlot& s) {
     while (cap < s.count * 2u) cap <<= 1;
     s.index.assign(cap, 0);
     s.keys.resize(s.count);
+    s.hashes.resize(s.count);
+    char prefix[260];
+    s.foldedPrefix.assign(prefix, FILEfoldName(prefix, sizeof prefix, s.prefix));
     for (uint32_t i = 0; i < s.count; i++) {
         char raw[260];
         const size_t pl = std::strlen(s.prefix);
@@ -48,6 +51,7 @@ void buildIndex(FPKMountSlot& s) {
         Key k;
         makeKey(raw, k);
         s.keys[i].assign(k.folded, k.length);
+        s.hashes[i] = k.hash;
         for (uint32_t j = k.hash & (cap - 1);; j = (j + 1) & (cap - 1)) {
             if (s.index[j] == 0) {
                 s.index[j] = i + 1;
@@ -61,10 +65,14 @@ void buildIndex(FPKMountSlot& s) {
 
 bool findKey(const FPKMountSlot& s, const Key& k, uint32_t* index) {
     if (!s.mounted || s.count == 0 || s.index.empty()) return false;
+    // A name without this slot's prefix cannot be in it.
+    const size_t pl = s.foldedPrefix.size();
+    if (k.length < pl || std::memcmp(k.folded, s.foldedPrefix.data(), pl) != 0) return false;
     const uint32_t mask = (uint32_t)s.index.size() - 1;
     for (uint32_t j = k.hash & mask;; j = (j + 1) & mask) {
         const uint32_t e = s.index[j];
         if (e == 0) return false;
+        if (s.hashes[e - 1] != k.hash) continue;
         const std::string& key = s.keys[e - 1];
         if (key.size() == k.length && std::memcmp(key.data(), k.folded, k.length) == 0) {
             if (index) *index = e - 1;
@@ -230,6 +238,8 @@ void FPKunmount(int32_t slot) {
     std::vector<FPKEntry>().swap(s.entries);
     std::vector<uint32_t>().swap(s.index);
     std::vector<std::string>().swap(s.keys);
+    std::vector<uint32_t>().swap(s.hashes);
+    s.foldedPrefix.clear();
 }
 
 void FPKunmountAll() {

@@ -48,6 +48,8 @@ struct FPKMountSlot {
     // Lookup index: open addressing over the folded keys (prefix + name), entry index + 1.
     std::vector<uint32_t> index;
     std::vector<std::string> keys;  // folded key of each entry
+    std::vector<uint32_t> hashes;   // and its hash
+    std::string foldedPrefix;       // every key starts with it
 };
 extern FPKMountSlot FPKslots[FPK_SLOTS];
 
