@@ -4,6 +4,7 @@
 #include "platform/hostfs.h"
 
 #include <cstring>
+#include <new>
 
 FPKMountSlot FPKslots[FPK_SLOTS];
 int32_t FPKlastFromArchive;
@@ -33,12 +34,23 @@ size_t nameLength(const FPKEntry& e) {
     return n;
 }
 
-void buildIndex(FPKMountSlot& s) {
+// Room for the directory and its index; false when the memory cannot be had.
+bool reserve(FPKMountSlot& s, uint32_t count) {
     uint32_t cap = 16;
-    while (cap < s.count * 2u) cap <<= 1;
-    s.index.assign(cap, 0);
-    s.keys.resize(s.count);
-    s.hashes.resize(s.count);
+    while (cap < count * 2ull) cap <<= 1;
+    try {
+        s.entries.resize(count);
+        s.index.assign(cap, 0);
+        s.keys.resize(count);
+        s.hashes.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void buildIndex(FPKMountSlot& s) {
+    const uint32_t cap = (uint32_t)s.index.size();
     char prefix[260];
     s.foldedPrefix.assign(prefix, FILEfoldName(prefix, sizeof prefix, s.prefix));
     for (uint32_t i = 0; i < s.count; i++) {
@@ -156,9 +168,13 @@ int32_t FPKreadDir(FileHandle h, int32_t slot, const char* path, const char* fol
         return 0;
     }
     FPKMountSlot& s = FPKslots[slot];
-    s.entries.resize(count);
-    if (count && !PLTfsRead(h, s.entries.data(), count * (uint32_t)sizeof(FPKEntry))) {
-        s.entries.clear();
+    if ((uint64_t)count * sizeof(FPKEntry) > UINT32_MAX || !reserve(s, count)) {
+        FPKunmount(slot);
+        FileError = 242;
+        return 0;
+    }
+    if (!PLTfsRead(h, s.entries.data(), count * (uint32_t)sizeof(FPKEntry))) {
+        FPKunmount(slot);
         FileError = 241;
         return 0;
     }
@@ -166,7 +182,7 @@ int32_t FPKreadDir(FileHandle h, int32_t slot, const char* path, const char* fol
         const uint64_t start = (uint64_t)e.offset + base;
         // Mended: an entry whose data lies outside the file is refused.
         if (start + e.size > (uint64_t)fileSize || start > UINT32_MAX) {
-            s.entries.clear();
+            FPKunmount(slot);
             FileError = 241;
             return 0;
         }
