@@ -262,6 +262,14 @@ void FPKunmountAll() {
     for (int32_t i = 0; i < FPK_SLOTS; i++) FPKunmount(i);
 }
 
+void FPKreset() {
+    FPKunmountAll();
+    FPKlastFromArchive = 0;
+    FPKlastScrambled = 0;
+    FPKlastFolder = -1;
+    FILEaltFolder[0] = 0;
+}
+
 int32_t FPKfind(const char* name, uint32_t* index, int32_t slot) {
     if (!name || slot < 0 || slot >= FPK_SLOTS) return 0;
     Key k;

@@ -67,6 +67,8 @@ int32_t FPKmount(const char* path, int32_t firstSlot);
 int32_t FPKreadDir(FileHandle h, int32_t slot, const char* path, const char* folder, uint32_t base);
 void FPKunmount(int32_t slot);
 void FPKunmountAll();
+// Every slot emptied, the last-open report and the alternate folder cleared.
+void FPKreset();
 // Looks the name (with the slot's prefix, up to case) up in one slot. 1 / 0.
 int32_t FPKfind(const char* name, uint32_t* index, int32_t slot);
 // Opens a name from the archives, else as a loose file, positioned at its first byte.

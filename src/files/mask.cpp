@@ -89,6 +89,11 @@ void MASKsetMode2(int32_t mode) {
 void MASKsetWord1(uintptr_t value) { g_word1 = formWord(g_mode1, value); }
 void MASKsetWord2(uintptr_t value) { g_word2 = formWord(g_mode2, value); }
 uint32_t MASKword1() { return g_word1; }
+void MASKreset() {
+    g_mode1 = 0;
+    g_mode2 = 1;
+    g_word1 = g_word2 = 0;
+}
 uint32_t MASKword2() { return g_word2; }
 
 uint32_t MASKscrambledSize(uint32_t n) {

@@ -26,6 +26,7 @@ void MASKsetWord1(uintptr_t value);
 void MASKsetWord2(uintptr_t value);
 uint32_t MASKword1();
 uint32_t MASKword2();
+void MASKreset();  // modes 0 and 1, both key words 0
 
 // Scrambles *size bytes in place; *size becomes round-up(size, 4) + 8. The buffer must
 // hold that many bytes; with grow it is a heap block that is first enlarged in place

@@ -173,8 +173,9 @@ TEST(Fpk, SelfNestingArchiveStopsAtTheLastSlot) {
     FileError = 0;
     EXPECT_EQ(FPKmount("later.fpk", 64), 0);
     EXPECT_EQ(FPKmount("later.fpk", -1), 0);
-    FPKunmountAll();
+    FPKreset();
     for (const FPKMountSlot& s : FPKslots) EXPECT_FALSE(s.mounted);
+    EXPECT_EQ(FPKexists("me.fpk"), 0);
 }
 
 TEST(Fpk, AlternateFolderServesArchivesAndLooseFiles) {
