@@ -95,6 +95,22 @@ TEST(Fpk, NamesCompareWholeUpToCaseAndNeedThePrefix) {
     EXPECT_EQ(FPKfind("Graph\\ab.png", &i, 1), 0);          // an empty slot finds nothing
 }
 
+TEST(Fpk, EveryEntryIsFoundWhateverTheDirectoryOrder) {
+    const std::string dir = FIXgameFolder();
+    std::vector<FpkWriteEntry> entries;
+    for (const char* n : {"_under.txt", "Zeta.txt", "alpha.txt", "a_b.txt", "ab.txt", "~x.txt", "\x81\x40.txt"})
+        entries.push_back(entry(n, n));
+    Bytes image = FIXarchive("", entries);
+    // Reverse the directory records: no sorted search would find them all.
+    const size_t n = entries.size();
+    for (size_t i = 0; i < n / 2; i++)
+        for (size_t b = 0; b < sizeof(FPKEntry); b++) std::swap(image[24 + i * 24 + b], image[24 + (n - 1 - i) * 24 + b]);
+    FIXwrite(dir, "r.fpk", image);
+    ASSERT_EQ(FPKmount("r.fpk", 0), 1);
+    for (const FpkWriteEntry& e : entries) EXPECT_EQ(FPKexists(e.name.c_str()), 1) << e.name;
+    EXPECT_EQ(loaded("ZETA.TXT"), "Zeta.txt");
+}
+
 TEST(Fpk, EmptyArchiveMountsOneSlotAndFindsNothing) {
     const std::string dir = FIXgameFolder();
     FIXwrite(dir, "empty.fpk", FIXarchive("", {}));
