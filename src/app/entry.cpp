@@ -5,7 +5,8 @@
 #include "app/standins.h"
 #include "app/window.h"
 #include "effects/extprm.h"
-#include "files/standins.h"
+#include "files/fpk.h"
+#include "files/mask.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "save/standins.h"
@@ -32,6 +33,8 @@ void APPresetAll() {
     CELLfreeAll();
     CELLresetClips();
     EXTprmReset();
+    FPKreset();
+    MASKreset();
     SAVresetStandins();
     WINshutdowns = 0;
     APPframesRun = 0;
@@ -56,7 +59,7 @@ int32_t WinMain(const PLTbackend* backend, uint32_t previousInstance) {
     SYSinitEnv();
 
     MASKsetMode1(0);
-    MASKsetWord1(0);
+    MASKsetWord1(MASKsettings().word1);
     MASKsetMode2(2);
 
     for (const char* name : kArchives) AppState.mountedArchives += FPKmount(name, AppState.mountedArchives);

@@ -14,3 +14,19 @@ int32_t FILEgetTime(uint64_t* lastWrite, const char* name);
 // Turns a bare resource name into a path through the category table; nonzero when found.
 int32_t FILEresolve(char* out, int32_t outLength, uint32_t* flags, const char* name, const char* category,
                     uint32_t request);
+
+// The same as FILEload into the caller's buffer of capacity bytes, which must hold what
+// is delivered (for an ".FBX" name the whole unpacked content); nothing is written past
+// it. 1 / 0, with FileError; on failure *size is left as it was.
+int32_t FILEread(const char* name, void* buffer, uint32_t capacity, uint32_t* size, uint32_t offset,
+                 uint32_t length);
+// Creates or replaces the file (disk only) with size bytes; the old file survives a
+// failed write. 1 / 0, with FileError 48 (creating) or 49 (writing).
+int32_t FILEsave(const char* name, const void* data, uint32_t size);
+
+// Resizes a heap block of FILEload's heap. MEM_INPLACE: only in place (here: shrinking),
+// else null and the block unchanged. Otherwise a new block (MEM_ZEROFILL: zeroed) with
+// the first min(oldSize, newSize) bytes, the old one released; on failure null and the
+// old block kept. A null block makes it a plain allocation; zero bytes is no failure.
+enum : uint32_t { MEM_ZEROFILL = 0x08, MEM_INPLACE = 0x10 };
+void* MEMrealloc(void* heap, uint32_t flags, void* block, uint32_t oldSize, uint32_t newSize);

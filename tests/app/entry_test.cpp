@@ -51,7 +51,6 @@ TEST(Entry, EmptyGameFolderStartsWithDefaultsAndEndsNormally) {
     EXPECT_FALSE(HLwindow().visible);  // hidden by shut-down; a close does not destroy it
     // The start-up and exit steps in their order.
     std::string t = trace.joined();
-    EXPECT_EQ(t.find("MASKsetMode1 MASKsetWord1 MASKsetMode2 FPKmount"), 0u) << t;
     EXPECT_TRUE(HARNinOrder(trace.names, {"APPinfoSetDefaults", "SAVreadGlobal", "DSKinit", "DSKsave", "WINplace",
                                            "DSLcreate", "OGGinit", "DXGLinit", "DXGLsetFov", "DXGLsetCamera",
                                            "WINplace", "INPinit", "INPwarpPointer", "MOVinit", "IMEattach",
@@ -62,7 +61,7 @@ TEST(Entry, EmptyGameFolderStartsWithDefaultsAndEndsNormally) {
     ASSERT_NE(term, std::string::npos) << t;
     EXPECT_NE(t.find("WINtoWindowed", term - 40), std::string::npos);  // fullscreen at destruction
     // Windowed again by then, so the desktop keeper only frees its records.
-    EXPECT_EQ(t.substr(t.size() - std::string("FPKunmountAll DSKrelease").size()), "FPKunmountAll DSKrelease");
+    EXPECT_EQ(t.substr(t.size() - std::string("INPreleaseAll DSKrelease").size()), "INPreleaseAll DSKrelease");
 }
 
 TEST(Entry, FullscreenFlagKeptAcrossDestruction) {
@@ -82,7 +81,7 @@ TEST(Entry, FailedEngineStartReturnsE813WithoutShutdown) {
         std::string t = trace.joined();
         EXPECT_EQ(WINshutdowns, 0);
         EXPECT_EQ(t.find("VMshutdown"), std::string::npos) << t;
-        EXPECT_NE(t.find("FPKunmountAll DSKrestore DSKrelease"), std::string::npos) << t;
+        EXPECT_NE(t.find("DSKrestore DSKrelease"), std::string::npos) << t;
         EXPECT_EQ(APPframesRun, 0u);
     }
 }

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include "fixtures.h"
+#include "platform/hostfs.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+TEST(HostFs, ComponentsMatchWithoutRegardToAsciiCase) {
+    const std::string dir = FIXgameFolder();
+    FIXwrite(dir, "Graph/Sub/bg01.PNG", FIXbytes("x"));
+    FIXwrite(dir, "\u8868/\u30A2.txt", FIXbytes("y"));  // 0x95 0x5C and 0x83 0x41
+    struct Case {
+        const char* path;
+        const char* host;  // relative to the game folder; null: not found
+    } cases[] = {
+        {"Graph\\Sub\\bg01.PNG", "Graph/Sub/bg01.PNG"},
+        {"graph\\SUB\\BG01.png", "Graph/Sub/bg01.PNG"},
+        {"graph/sub/bg01.png", "Graph/Sub/bg01.PNG"},
+        {".\\Graph\\.\\Sub\\\\bg01.PNG", "Graph/Sub/bg01.PNG"},
+        {"\x95\\\\\x83\x41.TXT", "\u8868/\u30A2.txt"},  // the trail byte 0x5C is no separator
+        {"\x95\\\\\x83\x61.txt", nullptr},              // a different character, not a case
+        {"Graph\\bg01.PNG", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string host;
+        const int found = PLTfsHostPath(c.path, &host);
+        EXPECT_EQ(found != 0, c.host != nullptr) << c.path;
+        if (c.host) {
+            EXPECT_EQ(host, dir + "/" + c.host) << c.path;
+        }
+    }
+    // A file added later is seen although the folder's listing was cached.
+    FIXwrite(dir, "Graph/Sub/NEW.png", FIXbytes("z"));
+    EXPECT_EQ(PLTfsIsFile("graph\\sub\\new.PNG"), 1);
+}
+
+TEST(HostFs, NamesReachingOutsideAreRefused) {
+    const std::string dir = FIXgameFolder();
+    FIXwrite(dir, "in.txt", FIXbytes("in"));
+    FIXwrite(fs::path(dir).parent_path().string(), "outside-" + fs::path(dir).filename().string(), FIXbytes("o"));
+    const std::string outside = "..\\outside-" + fs::path(dir).filename().string();
+    for (const std::string& p : {outside, std::string("\\etc\\passwd"), std::string("/etc/passwd"),
+                                 std::string("C:\\x"), std::string("c:x"), std::string("a\\..\\in.txt"),
+                                 std::string("a/../../x")}) {
+        EXPECT_EQ(PLTfsRefused(p.c_str()), 1) << p;
+        EXPECT_EQ(PLTfsOpenRead(p.c_str()), nullptr) << p;
+        EXPECT_EQ(PLTfsWrite(p.c_str(), "x", 1), PLTFS_CREATE_FAILED) << p;
+        EXPECT_EQ(PLTfsMakeDir(p.c_str()), 0) << p;
+    }
+    EXPECT_EQ(PLTfsRefused("a..b\\...\\c"), 0);
+    EXPECT_EQ(PLTfsRefused("\x95\\..txt"), 0);  // 0x95 0x5C is one character
+}
+
+TEST(HostFs, FoldersAndSpecialFilesNeverOpenAsFiles) {
+    const std::string dir = FIXgameFolder();
+    fs::create_directories(dir + "/Folder");
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(PLTfsOpenRead("Folder"), nullptr);
+    EXPECT_EQ(PLTfsOpenRead("pipe"), nullptr);  // and does not block
+    EXPECT_EQ(PLTfsOpenRead(""), nullptr);
+    EXPECT_EQ(PLTfsIsDir("folder"), 1);
+    EXPECT_EQ(PLTfsIsDir(""), 1);
+    EXPECT_EQ(PLTfsIsFile("folder"), 0);
+}
+
+TEST(HostFs, ReadsAndWrites) {
+    const std::string dir = FIXgameFolder();
+    fs::create_directories(dir + "/Save");
+    EXPECT_EQ(PLTfsWrite("save\\\x83\x41.dat", "hello", 5), PLTFS_OK);  // new name taken as given
+    EXPECT_TRUE(fs::exists(dir + "/Save/\u30A2.dat"));
+    PLTfile* f = PLTfsOpenRead("SAVE\\\x83\x41.DAT");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(PLTfsSize(f), 5);
+    char buf[8] = {};
+    EXPECT_EQ(PLTfsSeek(f, 1), 1);
+    EXPECT_EQ(PLTfsTell(f), 1);
+    EXPECT_EQ(PLTfsRead(f, buf, 4), 1);
+    EXPECT_EQ(std::string(buf), "ello");
+    EXPECT_EQ(PLTfsRead(f, buf, 1), 0);  // at the end: a short read is a failure
+    uint64_t t = 0;
+    EXPECT_EQ(PLTfsTime(f, &t), 1);
+    EXPECT_GT(t, 116444736000000000ull);
+    PLTfsClose(f);
+    EXPECT_EQ(PLTfsMakeDir("Save\\New"), 1);
+    EXPECT_EQ(PLTfsMakeDir("save\\new"), 1);  // exists already, matched up to case
+    EXPECT_EQ(PLTfsMakeDir("Missing\\New"), 0);
+    EXPECT_TRUE(fs::is_directory(dir + "/Save/New"));
+    EXPECT_EQ(PLTfsWrite("Missing\\x.dat", "x", 1), PLTFS_CREATE_FAILED);
+    EXPECT_EQ(PLTfsDriveType("Save"), PLTfsDriveType("Save\\none"));
+}

@@ -1,0 +1,17 @@
+// Small fixture helpers: files written into a host folder, archives built in code.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "files/fpkwrite.h"
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes FIXbytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+// Writes the bytes at dir/relative (slashes), creating folders on the way.
+void FIXwrite(const std::string& dir, const std::string& relative, const Bytes& data);
+Bytes FIXread(const std::string& hostPath);
+// An archive image; fails the running test when the writer refuses.
+Bytes FIXarchive(const std::string& prefix, const std::vector<FpkWriteEntry>& entries);
+// A fresh game folder for this test, made current for the file layer.
+std::string FIXgameFolder();
