@@ -3,6 +3,7 @@
 #include "app/frameclock.h"
 #include "app/standins.h"
 #include "effects/standins.h"
+#include "files/random.h"
 #include "files/standins.h"
 #include "graphics/standins.h"
 #include "platform/platform.h"
