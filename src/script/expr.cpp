@@ -121,9 +121,12 @@ void VMfnSinMul(VmToken* t) {
 void VMfnCosMul(VmToken* t) {
     binary(t, [](int32_t a, int32_t r) { return WRAPmul(FIXcos(a), r) / 65536; });
 }
+// The constant is 1 / pi taken in single precision, which lies just below 1 / pi: a
+// truncated product would give 16383 for a quarter turn, where the game has 16384, so
+// the product is rounded to nearest.
 void VMfnAng(VmToken* t) {
     binary(t, [](int32_t x, int32_t y) {
-        return F2Itrunc(std::atan2((double)y, (double)x) * 32768.0 * 0.31830987732601135);
+        return F2Iround(std::atan2((double)y, (double)x) * 32768.0 * 0.31830987732601135);
     });
 }
 void VMfnDist(VmToken* t) {
