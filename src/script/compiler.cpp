@@ -125,6 +125,7 @@ int32_t CMPemit(const VmToken& token) {
         C.firstUnemitted = 0;
         return 1;
     }
+    // The original dropped operators past 256 and compiled wrong code; this fails instead.
     if (C.opDepth >= kVmStackSize) return compileError("Script Compile Error:Expression too long.\n", true);
     C.opStack[C.opDepth] = token;
     C.opBase[C.opDepth] = VmStackDepth;

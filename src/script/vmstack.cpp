@@ -8,7 +8,6 @@
 
 VmToken VmStack[kVmStackSize];
 int32_t VmStackDepth;
-int32_t LocalVars[kContextCount][kLocalVarCount];
 int32_t VmRunningContext = kMainContext;
 int32_t VmRunningSlot;
 uint32_t VmStatus;
@@ -22,11 +21,6 @@ bool VMvalidOperandKind(uint16_t kind) {
         default:
             return false;
     }
-}
-
-int32_t* LOCALptr(int32_t context, int32_t n) {
-    if (context < 0 || context >= kContextCount || n < 0 || n >= kLocalVarCount) return nullptr;
-    return &LocalVars[context][n];
 }
 
 const char* VMpoolText(uint32_t offset) {
@@ -183,7 +177,6 @@ int32_t REGapplyOp(uint32_t code, int32_t target, int32_t operand, bool* known) 
 void VMresetStack() {
     std::memset(VmStack, 0, sizeof VmStack);
     VmStackDepth = 0;
-    std::memset(LocalVars, 0, sizeof LocalVars);
     VmRunningContext = kMainContext;
     VmRunningSlot = 0;
     VmStatus = 0;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/vars.h"
+
 // One 8-byte token: code token, stack entry and a handler's argument block alike.
 struct VmToken {
     uint8_t flags;  // image: bit 0 value is a pool offset, bit 3 a source offset; handler copy: cursor
@@ -37,14 +39,6 @@ bool VMvalidOperandKind(uint16_t kind);
 constexpr int32_t kVmStackSize = 256;
 extern VmToken VmStack[kVmStackSize];
 extern int32_t VmStackDepth;
-
-// Local variables: 64 per context, cells 0-1499 and the main context 1500. Never saved.
-constexpr int32_t kContextCount = 1501;
-constexpr int32_t kMainContext = 1500;
-constexpr int32_t kLocalVarCount = 64;
-extern int32_t LocalVars[kContextCount][kLocalVarCount];
-// Checked access: out of range reads 0 and writes nothing (null pointer).
-int32_t* LOCALptr(int32_t context, int32_t n);
 
 // Running-context words (set by the interpreter before each step).
 extern int32_t VmRunningContext;  // 1500 main context, else the cell number
@@ -88,4 +82,4 @@ void VMdispatch(const VmToken& command);
 // target op operand (RegOp codes 0-4, 16-20, 34, 35); *known false for other codes.
 int32_t REGapplyOp(uint32_t code, int32_t target, int32_t operand, bool* known);
 
-void VMresetStack();  // stack, locals and running-context words to their start
+void VMresetStack();  // stack and running-context words to their start
