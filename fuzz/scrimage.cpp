@@ -2,6 +2,7 @@
 // An accepted image is also looked up and run as straight-line code.
 #include "script/scrcache.h"
 #include "script/vmstack.h"
+#include "scripts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,21 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SCRlabelOffset(slot, nullptr);
     for (const LabelEntry& e : s->labels)
         if (e.name != kNone) SCRlabelOffset(slot, s->pool.data() + e.name);
-    VmRunningContext = kMainContext;
-    VmRunningSlot = slot;
-    SCRactivatePool(slot);
-    VmStackDepth = 0;
     // Only the expression commands and the pending default run here; flow is not followed.
-    for (size_t i = 0; i < s->code.size() && i < 4096; i++) {
-        const VmToken& t = s->code[i];
-        if (VMisOperand(t)) {
-            VMpush(t);
-            continue;
-        }
-        VmStatus = 0;
-        VMdispatch(t);
-        if (VmStatus & 0xFD) break;
-    }
+    runStraight(slot);
     VmStackDepth = 0;
     return 0;
 }

@@ -427,4 +427,9 @@ uint32_t CMDversionWord(const CmdRec* table) {
     return CMPtableHash(table, n) * 65536u + (uint32_t)n;
 }
 
+uint32_t CMDversion() {
+    static const uint32_t word = CMDversionWord(CmdTable);
+    return word;
+}
+
 void VMcmdPending(VmToken*) {}

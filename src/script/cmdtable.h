@@ -55,7 +55,9 @@ enum : int32_t {
 uint32_t CMPtableHash(const CmdRec* table, int32_t count);
 // (hash << 16) + number of records, over the records up to the closing null name.
 uint32_t CMDversionWord(const CmdRec* table);
-constexpr uint32_t kVersionWord = 0x042B0184u;
+constexpr uint32_t kVersionWord = 0x042B0184u;  // what the game's images carry
+// The word of this build's table, computed once; images are written and accepted with it.
+uint32_t CMDversion();
 
 inline const CmdRec* CMDrec(uint32_t kind) { return kind <= (uint32_t)kCmdCount ? &CmdTable[kind] : nullptr; }
 

@@ -138,7 +138,7 @@ void CMPconstruct() {
     for (int32_t& b : C.blockIndex) b = -1;
     for (int32_t i = 0; i < kCmdCount; i++)
         if (CmdTable[i].blockId >= 0 && CmdTable[i].blockId <= 20) C.blockIndex[CmdTable[i].blockId] = i;
-    C.versionWord = CMDversionWord(CmdTable);
+    C.versionWord = CMDversion();
 }
 
 void CMPreset() {

@@ -170,10 +170,10 @@ bool SCRcheckImage(const uint8_t* data, size_t size, std::string* reason) {
     ImageHeader h;
     std::memcpy(&h, data, sizeof h);
     if (std::memcmp(h.magic, "GSX1", 4) != 0) return fail(reason, "not a compiled script (magic is not GSX1)");
-    if (h.version != kVersionWord) {
+    if (h.version != CMDversion()) {
         char text[96];
         std::snprintf(text, sizeof text, "compiled against another command table (version 0x%08X, expected 0x%08X)",
-                      h.version, kVersionWord);
+                      h.version, CMDversion());
         return fail(reason, text);
     }
     const struct {
@@ -247,17 +247,26 @@ bool installImage(ScriptSlot& s, const uint8_t* data, size_t size) {
     return true;
 }
 
-// Steps 1 and 2 of a load: an existing slot, or a named empty one (0: none to be had).
+// Steps 1 and 2 of a load: the slot that holds the script already (*found), or a named
+// empty one; 0 when there is none to be had.
 int32_t claimSlot(int32_t hint, const char* name, bool* found) {
     *found = false;
+    if (!name) return 0;
     if (int32_t slot = SCRfindSlot(hint, name)) {
         *found = true;
         return SCRsetSlot(slot, name);
     }
-    if (hint > 0 && !SCRslot(hint)) return 0;
-    int32_t victim = SCRpickVictim(hint, name);
-    if (victim) SCRfreeSlot(victim);
-    return SCRsetSlot(hint > 0 ? hint : victim, name);
+    int32_t slot = 0;
+    if (hint < 0 || SCRslot(hint)) {
+        int32_t victim = SCRpickVictim(hint, name);
+        if (victim) SCRfreeSlot(victim);
+        slot = SCRsetSlot(hint > 0 ? hint : victim, name);
+    }
+    if (!slot) {
+        lastError = "no free script slot";
+        DBGprint("Script Load Error:[%s] %s\n", name, lastError.c_str());
+    }
+    return slot;
 }
 
 int32_t finishLoad(int32_t slot, const char* name, const uint8_t* data, size_t size) {
@@ -273,27 +282,15 @@ int32_t finishLoad(int32_t slot, const char* name, const uint8_t* data, size_t s
 }  // namespace
 
 int32_t SCRloadImage(int32_t hint, const char* name, const uint8_t* data, size_t size) {
-    if (!name) return 0;
     bool found;
     int32_t slot = claimSlot(hint, name, &found);
-    if (found) return slot;
-    if (!slot) {
-        lastError = "no free script slot";
-        return 0;
-    }
-    return finishLoad(slot, name, data, size);
+    return (found || !slot) ? slot : finishLoad(slot, name, data, size);
 }
 
 int32_t SCRload(int32_t hint, const char* name) {
-    if (!name) return 0;
     bool found;
     int32_t slot = claimSlot(hint, name, &found);
-    if (found) return slot;
-    if (!slot) {
-        lastError = "no free script slot";
-        DBGprint("Script Load Error:[%s] %s\n", name, lastError.c_str());
-        return 0;
-    }
+    if (found || !slot) return slot;
     char path[kNameSize];
     uint32_t flags = 0;
     uint64_t stamp = 0;
@@ -318,7 +315,7 @@ std::vector<uint8_t> SCRwriteImage(const char* pool, uint32_t poolSize, const La
     uint32_t paddedPool = (poolSize + 7u) & ~7u;
     ImageHeader h;
     std::memcpy(h.magic, "GSX1", 4);
-    h.version = kVersionWord;
+    h.version = CMDversion();
     h.poolOffset = sizeof(ImageHeader);
     h.poolSize = paddedPool;
     h.labelOffset = h.poolOffset + paddedPool;
