@@ -422,7 +422,7 @@ const char* step(const char* p) {
                 return lineEnd;
             }
             const char* next = runParser(index, p);
-            if (C.state == CS_AFTER || C.state == CS_EXPECT) C.state = stateAfterCommand(index, false);
+            C.state = stateAfterCommand(index, false);
             return next;
         }
         case CS_MSGLINE: {
@@ -466,7 +466,6 @@ const char* step(const char* p) {
                 p++;
                 return atEnd(p) ? lineEnd : textChar(p);
             }
-            if (*p == '#') return textChar(p);
             return textChar(p);
         }
         case CS_TAGAFTER:

@@ -57,6 +57,7 @@ TEST(Compiler, GoldenTokenLists) {
         {"PcmStop 010\n", "int:8 PcmStop/1 ;/0"},
         {"CTone 08\n", "int:0 int:8 CTone/2 ;/0"},
         {"// comment\n  Return // trailing\n\n", "Return/0 ;/0"},
+        {"Wait 1\r\n@1=2\r\n{3\r\nab\r\ncd}\r\n", "int:1 Wait/1 ;/0 var:1 int:2 =/1 ;/0 int:3 {/1 str:abcd MsgOut/1 }/0 ;/0"},
     };
     for (const Case& c : cases) EXPECT_EQ(compiled(c.source), c.code) << c.source;
 }
