@@ -3,7 +3,7 @@
 #include "app/frameclock.h"
 #include "app/standins.h"
 #include "effects/standins.h"
-#include "files/standins.h"
+#include "files/random.h"
 #include "graphics/blt.h"
 #include "graphics/standins.h"
 #include "graphics/surface.h"

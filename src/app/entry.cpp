@@ -7,10 +7,14 @@
 #include "effects/extprm.h"
 #include "files/fpk.h"
 #include "files/mask.h"
+#include "files/random.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "save/standins.h"
+#include "script/compiler.h"
+#include "script/scrcache.h"
 #include "script/vars.h"
+#include "script/vmstack.h"
 #include "text/standins.h"
 
 #include <cstring>
@@ -35,6 +39,10 @@ void APPresetAll() {
     EXTprmReset();
     FPKreset();
     MASKreset();
+    RNDreset();
+    SCRreset();
+    VMresetStack();
+    CMPreset();
     SAVresetStandins();
     WINshutdowns = 0;
     APPframesRun = 0;

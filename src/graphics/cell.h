@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "graphics/surface.h"
+#include "script/vars.h"
 
 struct CellRec {
     int32_t dstSurface;       // 0
@@ -111,8 +112,7 @@ static_assert(offsetof(CellRec, overlayMode) == 240);
 static_assert(offsetof(CellRec, overlayParent) == 244);
 
 constexpr int32_t kCellCount = 1500;          // drawable cells 0-1499
-constexpr int32_t kMainContext = 1500;        // the main script context
-constexpr int32_t kCellTableSize = 1501;
+constexpr int32_t kCellTableSize = kContextCount;  // and kMainContext (1500), in script/vars.h
 extern CellRec* CellTable[kCellTableSize];
 
 // Checked access: null for numbers outside 0-1500 and for cells that do not exist.

@@ -16,4 +16,16 @@ inline bool VARset(int32_t n, int32_t v) {
 }
 inline int32_t* VARptr(int32_t n) { return VARvalid(n) ? &GlobalVars[n] : nullptr; }
 
-void VARreset();
+// Local variables: 64 per context, cells 0-1499 and the main context 1500. They start
+// at 0, are not cleared when a context is reused, and are never saved.
+constexpr int32_t kContextCount = 1501;
+constexpr int32_t kMainContext = 1500;
+constexpr int32_t kLocalVarCount = 64;
+extern int32_t LocalVars[kContextCount][kLocalVarCount];
+// Checked access: null outside 0-1500 / 0-63.
+inline int32_t* LOCALptr(int32_t context, int32_t n) {
+    if (context < 0 || context >= kContextCount || n < 0 || n >= kLocalVarCount) return nullptr;
+    return &LocalVars[context][n];
+}
+
+void VARreset();  // globals and locals to 0

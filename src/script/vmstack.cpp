@@ -1,0 +1,184 @@
+#include "script/vmstack.h"
+#include "base/checked.h"
+#include "platform/text.h"
+#include "script/cmdtable.h"
+#include "script/vars.h"
+
+#include <cstring>
+
+VmToken VmStack[kVmStackSize];
+int32_t VmStackDepth;
+int32_t VmRunningContext = kMainContext;
+int32_t VmRunningSlot;
+uint32_t VmStatus;
+VmPool VmActivePool = {"", 0};
+
+bool VMvalidOperandKind(uint16_t kind) {
+    switch (kind) {
+        case OK_INT: case OK_FLOAT: case OK_STRING: case OK_VAR: case OK_VARFLOAT: case OK_VARTEXT:
+        case OK_LOCAL: case OK_LOCALFLOAT: case OK_LOCALTEXT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char* VMpoolText(uint32_t offset) {
+    if (!VmActivePool.base || offset >= VmActivePool.size) return "";
+    return VmActivePool.base + offset;
+}
+
+namespace {
+// The stack entry of the next argument, or null when none is left or it lies outside
+// the stack. Advances the cursor in the first case only when an argument was due.
+const VmToken* nextArg(VmToken* t) {
+    int8_t cursor = (int8_t)t->flags, argc = (int8_t)t->argc;
+    if (cursor >= argc) return nullptr;
+    t->flags = (uint8_t)(cursor + 1);
+    int32_t i = VmStackDepth + cursor;
+    if (i < 0 || i >= kVmStackSize) return nullptr;
+    return &VmStack[i];
+}
+inline bool argsLeft(const VmToken* t) { return (int8_t)t->flags < (int8_t)t->argc; }
+
+int32_t floatBits(int32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return F2Itrunc((double)f);
+}
+int32_t localValue(int32_t n) {
+    const int32_t* p = LOCALptr(VmRunningContext, n);
+    return p ? *p : 0;
+}
+
+// Copies text of at most srcMax bytes (stopping at a NUL), cut to cap - 1 bytes at a
+// character boundary; always terminated.
+void copyBounded(char* out, size_t cap, const char* src, size_t srcMax) {
+    if (!cap) return;
+    size_t n = 0;
+    while (n < srcMax && src[n]) {
+        size_t step = (SJISisLead((uint8_t)src[n]) && n + 1 < srcMax && src[n + 1]) ? 2 : 1;
+        if (n + step > cap - 1) break;
+        n += step;
+    }
+    std::memcpy(out, src, n);
+    out[n] = 0;
+}
+}  // namespace
+
+void VMregisterText(int32_t n, char* out, size_t cap) {
+    if (!cap) return;
+    if (!VARvalid(n)) {
+        out[0] = 0;
+        return;
+    }
+    const char* base = reinterpret_cast<const char*>(GlobalVars);
+    size_t start = (size_t)n * 4, total = sizeof(int32_t) * kGlobalVarCount;
+    copyBounded(out, cap, base + start, total - start);
+}
+
+VmToken* VMargInt(VmToken* t, int32_t* out) {
+    if (!argsLeft(t)) return t;
+    const VmToken* e = nextArg(t);
+    if (!e || !out) return t;
+    int32_t v = (int32_t)e->value;
+    switch (e->kind) {
+        case OK_INT: *out = v; break;
+        case OK_FLOAT: *out = floatBits(v); break;
+        case OK_VAR: *out = VARget(v); break;
+        case OK_VARFLOAT: *out = floatBits(VARget(v)); break;
+        case OK_LOCAL: *out = localValue(v); break;
+        case OK_LOCALFLOAT: *out = floatBits(localValue(v)); break;
+        default: break;  // a string keeps the default
+    }
+    return t;
+}
+
+VmToken* VMargStr(VmToken* t, char* out, size_t cap) {
+    if (!argsLeft(t)) return t;
+    const VmToken* e = nextArg(t);
+    if (!e || !out || !cap) return t;
+    int32_t v = (int32_t)e->value;
+    switch (e->kind) {
+        case OK_STRING: {
+            const char* s = e->value == kNone ? "" : VMpoolText(e->value);
+            copyBounded(out, cap, s, (size_t)-1);
+            break;
+        }
+        case OK_INT: VMregisterText(v, out, cap); break;
+        case OK_FLOAT: VMregisterText(floatBits(v), out, cap); break;
+        case OK_VAR: VMregisterText(VARget(v), out, cap); break;
+        case OK_VARFLOAT: VMregisterText(floatBits(VARget(v)), out, cap); break;
+        case OK_LOCAL: VMregisterText(localValue(v), out, cap); break;
+        case OK_LOCALFLOAT: VMregisterText(floatBits(localValue(v)), out, cap); break;
+        default: break;
+    }
+    return t;
+}
+
+VmToken* VMargToken(VmToken* t, VmToken* out) {
+    if (!argsLeft(t)) return t;
+    const VmToken* e = nextArg(t);
+    if (e && out) *out = *e;
+    return t;
+}
+
+void VMpush(const VmToken& entry) {
+    if (VmStackDepth < 0) VmStackDepth = 0;
+    if (VmStackDepth >= kVmStackSize) return;
+    VmStack[VmStackDepth++] = entry;
+}
+VmToken* VMpushInt(VmToken* t, int32_t value) {
+    VMpush({0, 0, OK_INT, (uint32_t)value});
+    return t;
+}
+VmToken* VMpushVarRef(VmToken* t, int32_t n) {
+    VMpush({0, 0, OK_VAR, (uint32_t)n});
+    return t;
+}
+VmToken* VMpushLocalRef(VmToken* t, int32_t n) {
+    VMpush({0, 0, OK_LOCAL, (uint32_t)n});
+    return t;
+}
+
+void VMdispatch(const VmToken& command) {
+    const CmdRec* rec = CMDrec(command.kind);
+    if (!rec || !rec->handler) return;
+    VmToken copy = command;
+    copy.flags = 0;
+    copy.argc = (uint8_t)(int8_t)((int8_t)command.argc + rec->leftOperands);
+    VmStackDepth -= (int8_t)copy.argc;
+    // A repeat can find fewer entries than its count; reads then start at the bottom.
+    if (VmStackDepth < 0) VmStackDepth = 0;
+    if (VmStackDepth > kVmStackSize) VmStackDepth = kVmStackSize;
+    rec->handler(&copy);
+}
+
+int32_t REGapplyOp(uint32_t code, int32_t target, int32_t operand, bool* known) {
+    if (known) *known = true;
+    switch (code) {
+        case 0: return operand;
+        case 1: return target | operand;
+        case 2: return target & ~operand;
+        case 3: return target & operand;
+        case 4: return target ^ operand;
+        case 16: return WRAPadd(target, operand);
+        case 17: return WRAPsub(target, operand);
+        case 18: case 34: return WRAPmul(target, operand);
+        case 19: return SAFEdiv(target, operand);
+        case 20: return SAFEmod(target, operand);
+        case 35: return (int32_t)SAFEudiv((uint32_t)target, (uint32_t)operand);
+        default:
+            if (known) *known = false;
+            return target;
+    }
+}
+
+void VMresetStack() {
+    std::memset(VmStack, 0, sizeof VmStack);
+    VmStackDepth = 0;
+    VmRunningContext = kMainContext;
+    VmRunningSlot = 0;
+    VmStatus = 0;
+    VmActivePool = {"", 0};
+}

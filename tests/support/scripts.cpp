@@ -1,0 +1,82 @@
+#include "scripts.h"
+#include "script/cmdtable.h"
+#include "script/compiler.h"
+#include "script/vars.h"
+
+std::vector<uint8_t> compile(const std::string& source, std::string* error) {
+    if (!CMPcompile(0, source.data(), source.size())) {
+        if (error) *error = Compiler.error;
+        return {};
+    }
+    if (error) error->clear();
+    return CMPwriteImage();
+}
+
+int32_t loadImage(const std::string& name, const std::vector<uint8_t>& image, int32_t hint) {
+    return SCRloadImage(hint, name.c_str(), image.data(), image.size());
+}
+
+int32_t loadSource(const std::string& name, const std::string& source) {
+    std::vector<uint8_t> image = compile(source);
+    return image.empty() ? 0 : loadImage(name, image);
+}
+
+uint32_t runStraight(int32_t slot, uint32_t offset, int32_t context) {
+    ScriptSlot* s = SCRslot(slot);
+    if (!s || s->code.empty()) return 0;
+    VmRunningContext = context;
+    VmRunningSlot = slot;
+    SCRactivatePool(slot);
+    uint32_t status = 0;
+    for (size_t i = offset / 8; i < s->code.size(); i++) {
+        const VmToken& t = s->code[i];
+        if (VMisOperand(t)) {
+            VMpush(t);
+            continue;
+        }
+        VmStatus = 0;
+        VMdispatch(t);
+        status = VmStatus;
+        if (status & 0xFD) break;
+    }
+    return status;
+}
+
+int32_t evalExpr(const std::string& expr, const std::string& setup) {
+    const int32_t var = 4000;
+    SCRreset();
+    int32_t slot = loadSource("eval", setup + "\n@4000 = " + expr + "\n");
+    if (!slot) return (int32_t)0xDEADBEEF;
+    runStraight(slot);
+    return VARget(var);
+}
+
+uint32_t TokenAsm::str(const std::string& s) {
+    uint32_t at = (uint32_t)pool.size();
+    pool.insert(pool.end(), s.begin(), s.end());
+    pool.push_back(0);
+    return at;
+}
+TokenAsm& TokenAsm::op(uint16_t kind, uint32_t value, uint8_t flags) {
+    code.push_back(VmToken{flags, 0, kind, value});
+    return *this;
+}
+TokenAsm& TokenAsm::cmd(uint16_t index, uint8_t argc, uint32_t source) {
+    code.push_back(VmToken{TF_SOURCE, argc, index, source});
+    return *this;
+}
+TokenAsm& TokenAsm::label(const std::string& name) {
+    return labelAt(str(name), (uint32_t)code.size() * 8);
+}
+TokenAsm& TokenAsm::labelAt(uint32_t nameOffset, uint32_t codeOffset) {
+    labels.push_back(LabelEntry{0, nameOffset, 0, codeOffset});
+    return *this;
+}
+TokenAsm& TokenAsm::block(int16_t depth, uint16_t kind, uint32_t codeOffset) {
+    blocks.push_back(BlockEntry{depth, kind, codeOffset});
+    return *this;
+}
+std::vector<uint8_t> TokenAsm::bytes() const {
+    return SCRwriteImage(pool.data(), (uint32_t)pool.size(), labels.data(), (uint32_t)labels.size(), blocks.data(),
+                         (uint32_t)blocks.size(), code.data(), (uint32_t)code.size());
+}

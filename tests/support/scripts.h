@@ -1,0 +1,41 @@
+// Script fixtures: compile source to image bytes, load images into the script cache,
+// assemble images the compiler never emits, and run straight-line code.
+#pragma once
+#include "script/scrcache.h"
+#include "script/vmstack.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The image of the source; empty on a compile error (*error receives it).
+std::vector<uint8_t> compile(const std::string& source, std::string* error = nullptr);
+// Loads image bytes into the cache (or a fixed slot) under name; the slot, 0 on failure.
+int32_t loadImage(const std::string& name, const std::vector<uint8_t>& image, int32_t hint = -1);
+// Compiles and loads; the slot (0 on failure).
+int32_t loadSource(const std::string& name, const std::string& source);
+
+// Runs a slot's code from a byte offset as straight-line code: operands pushed,
+// handlers called, until the end-of-code sentinel or a status that stops a context.
+// No jumps are followed. Returns the status of the last command.
+uint32_t runStraight(int32_t slot, uint32_t offset = 0, int32_t context = kMainContext);
+// Compiles "@<var> = <expr>" (and any setup lines before it), runs it, returns the variable.
+int32_t evalExpr(const std::string& expr, const std::string& setup = "");
+
+// Hand-made images: any token, any count, any header.
+struct TokenAsm {
+    std::vector<char> pool;
+    std::vector<LabelEntry> labels;
+    std::vector<BlockEntry> blocks;
+    std::vector<VmToken> code;
+
+    uint32_t str(const std::string& s);  // pool offset of a new string
+    TokenAsm& op(uint16_t kind, uint32_t value, uint8_t flags = 0);
+    TokenAsm& integer(int32_t v) { return op(OK_INT, (uint32_t)v); }
+    TokenAsm& string(const std::string& s) { return op(OK_STRING, str(s), TF_POOL); }
+    TokenAsm& cmd(uint16_t index, uint8_t argc, uint32_t source = 0);
+    TokenAsm& label(const std::string& name);  // at the current code position
+    TokenAsm& labelAt(uint32_t nameOffset, uint32_t codeOffset);
+    TokenAsm& block(int16_t depth, uint16_t kind, uint32_t codeOffset);
+    std::vector<uint8_t> bytes() const;
+};
