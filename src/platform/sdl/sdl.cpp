@@ -438,8 +438,30 @@ int sdlInit() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"); // the engine leaves fullscreen itself
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool chosen = asked && *asked;
+    auto set = [](const char* name) {
+        const char* v = SDL_getenv(name);
+        return v && *v;
+    };
+    if (!chosen) {
+        // Only the window systems the session names are tried.
+        if (set("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, set("DISPLAY") ? "wayland,x11" : "wayland");
+        else if (set("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else {
+            g_error = "no display: DISPLAY and WAYLAND_DISPLAY are unset";
+            return 0;
+        }
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         g_error = SDL_GetError();
+        return 0;
+    }
+    // SDL falls back to drivers that show nothing; only a driver asked for by name may.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy"))) {
+        g_error = "no display could be reached";
+        SDL_Quit();
         return 0;
     }
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);  // none is fine
