@@ -143,8 +143,10 @@ int64_t PLTdispatch(const PLTmsg* m) {
     return PLTsendMessage(m->window, m->message, m->wParam, m->lParam);
 }
 
-int64_t PLTdefWindowProc(PLTwindow w, uint32_t message, uint64_t, int64_t) {
+int64_t PLTdefWindowProc(PLTwindow w, uint32_t message, uint64_t wParam, int64_t) {
     if (message == PLTM_CLOSE) PLTwindowDestroy(w);
+    // The system menu's close (the close box) asks the window to close.
+    if (message == PLTM_SYSCOMMAND && (wParam & 0xFFF0) == PLTSC_CLOSE) return PLTsendMessage(w, PLTM_CLOSE, 0, 0);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdlkeys.h"
 #include "app/appstate.h"
+#include "app/entry.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +340,20 @@ TEST(ScanCodes, VirtualKeysBothWays) {
     EXPECT_EQ(PLTvirtualToKey(0x11), 0x1D);
     EXPECT_EQ(PLTvirtualToKey(0x12), 0x38);
     EXPECT_EQ(PLTkeyToVirtual(0x9C), 0x0D);  // numpad Enter is Return
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SeamStart, CloseBoxLeftToTheDefaultProcedureEndsTheRun) {
+    HarnessRun run;
+    run.afterFrame = [](uint32_t frame) {
+        if (frame == 3) HLqueueCloseBox();
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_GE(APPframesRun, 3u);
+    EXPECT_LE(APPframesRun, 5u);
 }
 
 }  // namespace
