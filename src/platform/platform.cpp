@@ -270,6 +270,16 @@ PLTrect PLTpresentClip(PLTrect r, int w, int h, int screenW, int screenH, int dx
     return c;
 }
 
+PLTrect PLTpresentCopy(const uint32_t* page, int pitchBytes, int w, int h, PLTrect r, uint32_t* screen, int screenW,
+                       int screenH, int dx, int dy) {
+    PLTrect c = PLTpresentClip(r, w, h, screenW, screenH, dx, dy);
+    const size_t pitch = (size_t)pitchBytes / 4;
+    for (int y = c.top; y < c.bottom; y++)
+        std::copy(page + (size_t)y * pitch + c.left, page + (size_t)y * pitch + c.right,
+                  screen + (size_t)(y + dy) * screenW + (c.left + dx));
+    return PLTrect{c.left + dx, c.top + dy, c.right + dx, c.bottom + dy};
+}
+
 PLTrect PLTpageRect(int windowW, int windowH, int pageW, int pageH) {
     if (windowW <= 0 || windowH <= 0 || pageW <= 0 || pageH <= 0) return PLTrect{0, 0, 0, 0};
     int64_t w = windowW, h = windowH;

@@ -157,6 +157,10 @@ void PLTsetVsync(int on);  // wait for the vertical blank when presenting
 // The part of rectangle r of a width x height page that lands on a screenW x screenH
 // screen when moved by (dx, dy), in page coordinates; empty (right <= left) when none.
 PLTrect PLTpresentClip(PLTrect r, int width, int height, int screenW, int screenH, int dx, int dy);
+// Copies that part onto a screenW x screenH screen buffer; returns the screen
+// rectangle written (empty when none). For the backends.
+PLTrect PLTpresentCopy(const uint32_t* page, int pitchBytes, int width, int height, PLTrect r, uint32_t* screen,
+                       int screenW, int screenH, int dx, int dy);
 
 // The page's place in a window of windowW x windowH: as large as fits with the page's
 // shape kept, centred (black bars on the other sides).

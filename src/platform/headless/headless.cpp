@@ -129,13 +129,8 @@ void hlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrect
         rec.rects.assign(rects, rects + count);
     }
     g_presents.push_back(rec);
-    const int pitch = pitchBytes / 4;
-    for (int i = 0; i < count; i++) {
-        PLTrect c = PLTpresentClip(rects[i], w, h, g_screenW, g_screenH, dx, dy);
-        for (int y = c.top; y < c.bottom; y++)
-            std::copy(page + (size_t)y * pitch + c.left, page + (size_t)y * pitch + c.right,
-                      g_screen.begin() + (size_t)(y + dy) * g_screenW + (c.left + dx));
-    }
+    for (int i = 0; i < count; i++)
+        PLTpresentCopy(page, pitchBytes, w, h, rects[i], g_screen.data(), g_screenW, g_screenH, dx, dy);
 }
 
 const PLTbackend kHeadless = {

@@ -115,14 +115,10 @@ void sdlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrec
         rects = &whole;
         count = 1;
     }
-    const int pitch = pitchBytes / 4;
     for (int i = 0; i < count; i++) {
-        PLTrect c = PLTpresentClip(rects[i], w, h, S.pageW, S.pageH, dx, dy);
+        PLTrect c = PLTpresentCopy(page, pitchBytes, w, h, rects[i], S.screen.data(), S.pageW, S.pageH, dx, dy);
         if (c.right <= c.left || c.bottom <= c.top) continue;
-        for (int y = c.top; y < c.bottom; y++)
-            std::copy(page + (size_t)y * pitch + c.left, page + (size_t)y * pitch + c.right,
-                      S.screen.begin() + (size_t)(y + dy) * S.pageW + (c.left + dx));
-        SDL_Rect dst{c.left + dx, c.top + dy, c.right - c.left, c.bottom - c.top};
+        SDL_Rect dst{c.left, c.top, c.right - c.left, c.bottom - c.top};
         SDL_UpdateTexture(S.texture, &dst, &S.screen[(size_t)dst.y * S.pageW + dst.x], S.pageW * 4);
     }
     render();
