@@ -22,8 +22,8 @@ struct ImageInfo {
 bool peekImage(const uint8_t* d, size_t n, ImageInfo* info) {
     static const uint8_t kPngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (n >= 24 && std::memcmp(d, kPngSig, 8) == 0) {
-        uint32_t w = d[16] << 24 | d[17] << 16 | d[18] << 8 | d[19];
-        uint32_t h = d[20] << 24 | d[21] << 16 | d[22] << 8 | d[23];
+        uint32_t w = (uint32_t)d[16] << 24 | (uint32_t)d[17] << 16 | (uint32_t)d[18] << 8 | d[19];
+        uint32_t h = (uint32_t)d[20] << 24 | (uint32_t)d[21] << 16 | (uint32_t)d[22] << 8 | d[23];
         *info = ImageInfo{true, (int)std::min<uint32_t>(w, 1u << 20), (int)std::min<uint32_t>(h, 1u << 20), 32};
         return true;
     }

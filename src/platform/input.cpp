@@ -187,7 +187,7 @@ void PLTfeedMouseButton(uint8_t button, int down) {
 
 void PLTfeedWheel(PLTwindow w, int notches, int horizontal) {
     if (notches == 0) return;
-    notches = std::clamp(notches, -1000, 1000);
+    notches = std::clamp(notches, -273, 273);  // the message's distance is 16 bits
     pushBounded(g_mouseEvents, PLTmouseEvent{horizontal ? PLTMOUSE_HWHEEL : PLTMOUSE_WHEEL, 0, 0, notches});
     if (!horizontal && w) {
         uint64_t wp = (uint64_t)(uint16_t)(int16_t)(notches * 120) << 16;
@@ -241,6 +241,7 @@ void PLTfeedComposition(PLTwindow w, const char* utf8, int caretChars, int targe
     g_comp = toSjisBounded(utf8);
     g_compAttr.assign(g_comp.size(), PLTATTR_INPUT);
     if (targetLength > 0 && targetStart >= 0) {
+        targetStart = std::min(targetStart, (int)kTextCap);
         size_t a = byteOfChar(g_comp, targetStart);
         size_t b = byteOfChar(g_comp, targetStart + std::min(targetLength, (int)kTextCap));
         std::fill(g_compAttr.begin() + (ptrdiff_t)a, g_compAttr.begin() + (ptrdiff_t)b, PLTATTR_TARGET);
