@@ -5,7 +5,8 @@ set -e
 
 PKGS="cmake ninja-build g++ make pkg-config
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-libpng-dev zlib1g-dev
+libpng-dev zlib1g-dev libsdl2-dev
+xvfb x11-apps
 clang libclang-rt-14-dev
 libpixman-1-dev liblua5.4-dev"
 

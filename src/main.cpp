@@ -1,9 +1,10 @@
-// kestrel [--headless] [--frames N] [--screenshot FILE] [GAMEDIR]
+// kestrel [--sdl | --headless] [--frames N] [--screenshot FILE] [GAMEDIR]
 // Command line -> backend choice -> process entry; nothing else.
 #include "app/appstate.h"
 #include "app/entry.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +22,11 @@ void afterFrame(uint32_t frame) {
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: kestrel [--headless] [--frames N] [--screenshot FILE] [GAMEDIR]\n"
+                 "usage: kestrel [--sdl | --headless] [--frames N] [--screenshot FILE] [GAMEDIR]\n"
+                 "  --sdl              run in a window on the desktop (the default)\n"
                  "  --headless         run without a window or sound device (virtual clock)\n"
                  "  --frames N         end the run after N frames\n"
-                 "  --screenshot FILE  write the last presented page as PNG at the end\n"
+                 "  --screenshot FILE  with --headless: write the last presented page as PNG at the end\n"
                  "  GAMEDIR            the game folder (default: the current directory)\n");
 }
 
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (!std::strcmp(a, "--headless")) {
             headless = true;
+        } else if (!std::strcmp(a, "--sdl")) {
+            headless = false;
         } else if (!std::strcmp(a, "--frames") && i + 1 < argc) {
             char* end;
             long n = std::strtol(argv[++i], &end, 10);
@@ -70,9 +74,11 @@ int main(int argc, char** argv) {
             gameDir = a;
         }
     }
-    // Only the headless backend exists in this build.
-    (void)headless;
-    const PLTbackend* backend = HLbackend();
+    if (screenshot && !headless) {
+        std::fprintf(stderr, "kestrel: --screenshot needs --headless\n");
+        return 64;
+    }
+    const PLTbackend* backend = headless ? HLbackend() : SDLbackend();
 
     PLTsetGameFolder(gameDir);
     APPresetAll();
@@ -82,7 +88,10 @@ int main(int argc, char** argv) {
     switch (code) {
     case kExitNormal: break;
     case kExitSecondCopy: std::fprintf(stderr, "kestrel: another copy of the game is already running\n"); break;
-    case kExitBackendFailed: std::fprintf(stderr, "kestrel: the %s backend could not start\n", backend->name); break;
+    case kExitBackendFailed:
+        if (headless) std::fprintf(stderr, "kestrel: the %s backend could not start\n", backend->name);
+        else std::fprintf(stderr, "kestrel: no window could be opened (%s); --headless runs without one\n", SDLlastError());
+        break;
     case kExitEngineFailed:
         std::fprintf(stderr, "kestrel: engine start-up failed in %s (display or ScrBin/_system.gks missing)\n", gameDir);
         break;

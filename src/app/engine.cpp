@@ -131,6 +131,7 @@ int32_t ENGframe(int32_t ticks) {
     }
     ForceRedraw = 0;
     e.frameDrawn = 1;
+    PLTcursorAnimate(PLTnowMs());  // an animated system cursor moves on with the frames
     return 0;
 }
 

@@ -53,8 +53,7 @@ int32_t SYSinitEnv() {
     // long and is UTF-8, so it stays with the platform layer; the engine's own paths are
     // relative to it, and its name for it is ".".
     std::strcpy(AppState.baseFolder, ".");
-    AppState.screenWidth = 1024;
-    AppState.screenHeight = 768;
+    PLTdesktopSize(&AppState.screenWidth, &AppState.screenHeight);
     return 1;
 }
 

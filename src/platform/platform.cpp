@@ -1,8 +1,10 @@
 // Backend-independent half of the platform layer: the window registry, the thread's
 // message queue, the instance lock and the game folder.
 #include "platform/platform.h"
+#include "platform/feed.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -43,6 +45,8 @@ int PLTinit(const PLTbackend* backend) {
     g_backend = backend;
     g_windows.clear();
     g_queue.clear();
+    PLTfeedReset();
+    PLTcursorResetAll();
     if (backend->init && !backend->init()) {
         g_backend = nullptr;
         return 0;
@@ -93,6 +97,13 @@ void PLTwindowMove(PLTwindow w, int x, int y, int width, int height) {
 void PLTwindowSetTitle(PLTwindow w, const char* title) {
     if (find(w) && g_backend->windowSetTitle) g_backend->windowSetTitle(w, SJIStoUtf8(title).c_str());
 }
+int PLTwindowRects(PLTwindow w, PLTrect* outer, PLTrect* client) {
+    PLTrect o{}, c{};
+    int ok = find(w) && g_backend->windowRects && g_backend->windowRects(w, &o, &c);
+    if (outer) *outer = o;
+    if (client) *client = c;
+    return ok;
+}
 
 // ------------------------------------------------------------------ messages
 static void pump() {
@@ -132,12 +143,50 @@ int64_t PLTdispatch(const PLTmsg* m) {
     return PLTsendMessage(m->window, m->message, m->wParam, m->lParam);
 }
 
-int64_t PLTdefWindowProc(PLTwindow w, uint32_t message, uint64_t, int64_t) {
+int64_t PLTdefWindowProc(PLTwindow w, uint32_t message, uint64_t wParam, int64_t) {
     if (message == PLTM_CLOSE) PLTwindowDestroy(w);
+    // The system menu's close (the close box) asks the window to close.
+    if (message == PLTM_SYSCOMMAND && (wParam & 0xFFF0) == PLTSC_CLOSE) return PLTsendMessage(w, PLTM_CLOSE, 0, 0);
     return 0;
 }
 
 // ------------------------------------------------------------------ message boxes
+PLTboxButtons PLTmessageBoxButtons(uint32_t type) {
+    // The labels of a Japanese system's message box.
+    static const char* const kLabels[8] = {"", "OK", "キャンセル", "中止(A)", "再試行(R)", "無視(I)", "はい(Y)", "いいえ(N)"};
+    PLTboxButtons b{};
+    auto set = [&b](std::initializer_list<int> ids, int escape) {
+        for (int id : ids) {
+            b.ids[b.count] = id;
+            b.labels[b.count] = kLabels[id];
+            b.count++;
+        }
+        b.escapeIndex = escape;
+    };
+    switch (type & PLTMB_BUTTONMASK) {
+    case PLTMB_OKCANCEL: set({PLTID_OK, PLTID_CANCEL}, 1); break;
+    case PLTMB_ABORTRETRYIGNORE: set({PLTID_ABORT, PLTID_RETRY, PLTID_IGNORE}, -1); break;
+    case PLTMB_YESNOCANCEL: set({PLTID_YES, PLTID_NO, PLTID_CANCEL}, 2); break;
+    case PLTMB_YESNO: set({PLTID_YES, PLTID_NO}, -1); break;
+    case PLTMB_RETRYCANCEL: set({PLTID_RETRY, PLTID_CANCEL}, 1); break;
+    default: set({PLTID_OK}, 0); break;  // an unknown set shows OK alone
+    }
+    uint32_t def = type & PLTMB_DEFMASK;
+    b.defaultIndex = def == PLTMB_DEFBUTTON2 ? 1 : def == PLTMB_DEFBUTTON3 ? 2 : 0;
+    if (b.defaultIndex >= b.count) b.defaultIndex = 0;
+    return b;
+}
+
+PLTboxIcon PLTmessageBoxIcon(uint32_t type) {
+    switch (type & PLTMB_ICONMASK) {
+    case PLTMB_ICONERROR: return PLTBOX_ERROR;
+    case PLTMB_ICONEXCLAMATION: return PLTBOX_WARNING;
+    case PLTMB_ICONQUESTION:
+    case PLTMB_ICONINFORMATION: return PLTBOX_INFORMATION;
+    default: return PLTBOX_NONE;
+    }
+}
+
 int PLTmessageBox(PLTwindow owner, const char* text, const char* title, uint32_t type) {
     if (!g_backend || !g_backend->messageBox) return PLTID_OK;
     return g_backend->messageBox(owner, SJIStoUtf8(text).c_str(), SJIStoUtf8(title).c_str(), type);
@@ -202,7 +251,96 @@ void PLTdisplayClose() {
 }
 void PLTpresent(const uint32_t* page, int pitchBytes, int width, int height, const PLTrect* rects, int count,
                 int dx, int dy) {
+    if (!page || width <= 0 || height <= 0 || pitchBytes < width * 4) return;
     if (g_backend && g_backend->present) g_backend->present(page, pitchBytes, width, height, rects, count, dx, dy);
+}
+void PLTsetVsync(int on) {
+    if (g_backend && g_backend->setVsync) g_backend->setVsync(on);
+}
+
+PLTrect PLTpresentClip(PLTrect r, int w, int h, int screenW, int screenH, int dx, int dy) {
+    // The page rectangle lands at (left + dx, top + dy); keep both sides inside.
+    PLTrect c;
+    c.left = std::max({r.left, 0, -dx});
+    c.top = std::max({r.top, 0, -dy});
+    c.right = std::min({r.right, w, screenW - dx});
+    c.bottom = std::min({r.bottom, h, screenH - dy});
+    if (c.right < c.left) c.right = c.left;
+    if (c.bottom < c.top) c.bottom = c.top;
+    return c;
+}
+
+PLTrect PLTpresentCopy(const uint32_t* page, int pitchBytes, int w, int h, PLTrect r, uint32_t* screen, int screenW,
+                       int screenH, int dx, int dy) {
+    PLTrect c = PLTpresentClip(r, w, h, screenW, screenH, dx, dy);
+    const size_t pitch = (size_t)pitchBytes / 4;
+    for (int y = c.top; y < c.bottom; y++)
+        std::copy(page + (size_t)y * pitch + c.left, page + (size_t)y * pitch + c.right,
+                  screen + (size_t)(y + dy) * screenW + (c.left + dx));
+    return PLTrect{c.left + dx, c.top + dy, c.right + dx, c.bottom + dy};
+}
+
+PLTrect PLTpageRect(int windowW, int windowH, int pageW, int pageH) {
+    if (windowW <= 0 || windowH <= 0 || pageW <= 0 || pageH <= 0) return PLTrect{0, 0, 0, 0};
+    int64_t w = windowW, h = windowH;
+    if (w * pageH <= h * pageW) h = w * pageH / pageW;  // bars above and below
+    else w = h * pageW / pageH;                         // bars left and right
+    int left = (int)((windowW - w) / 2), top = (int)((windowH - h) / 2);
+    return PLTrect{left, top, left + (int)w, top + (int)h};
+}
+
+void PLTwindowToPage(const PLTrect& r, int pageW, int pageH, int wx, int wy, int* px, int* py) {
+    int64_t w = r.right - r.left, h = r.bottom - r.top;
+    int64_t x = w > 0 ? ((int64_t)wx - r.left) * pageW / w : 0;
+    int64_t y = h > 0 ? ((int64_t)wy - r.top) * pageH / h : 0;
+    if (wx < r.left) x = 0;  // division rounds towards zero: keep the bar left of the page at 0
+    if (wy < r.top) y = 0;
+    if (px) *px = (int)std::clamp<int64_t>(x, 0, std::max(pageW - 1, 0));
+    if (py) *py = (int)std::clamp<int64_t>(y, 0, std::max(pageH - 1, 0));
+}
+
+void PLTpageToWindow(const PLTrect& r, int pageW, int pageH, int px, int py, int* wx, int* wy) {
+    int64_t w = r.right - r.left, h = r.bottom - r.top;
+    if (pageW <= 0 || pageH <= 0) pageW = pageH = 1;
+    if (wx) *wx = r.left + (int)(((int64_t)px * 2 + 1) * w / (2 * pageW));
+    if (wy) *wy = r.top + (int)(((int64_t)py * 2 + 1) * h / (2 * pageH));
+}
+
+int64_t PLTpackRect(const PLTrect& r) {
+    return (int64_t)((uint64_t)(uint16_t)r.left | (uint64_t)(uint16_t)r.top << 16 |
+                     (uint64_t)(uint16_t)r.right << 32 | (uint64_t)(uint16_t)r.bottom << 48);
+}
+PLTrect PLTunpackRect(int64_t v) {
+    uint64_t u = (uint64_t)v;
+    return PLTrect{(int16_t)(u & 0xFFFF), (int16_t)(u >> 16 & 0xFFFF), (int16_t)(u >> 32 & 0xFFFF),
+                   (int16_t)(u >> 48 & 0xFFFF)};
+}
+int64_t PLTpackPoint(int x, int y) { return (int64_t)((uint32_t)(uint16_t)x | (uint32_t)(uint16_t)y << 16); }
+void PLTunpackPoint(int64_t v, int* x, int* y) {
+    if (x) *x = (int16_t)(v & 0xFFFF);
+    if (y) *y = (int16_t)(v >> 16 & 0xFFFF);
+}
+
+// ------------------------------------------------------------------ desktop and pointer
+void PLTdesktopSize(int* width, int* height) {
+    int w = 0, h = 0;
+    if (g_backend && g_backend->desktop) g_backend->desktop(&w, &h, nullptr);
+    if (w <= 0 || h <= 0) w = 1024, h = 768;  // nothing to ask: a common desktop
+    if (width) *width = w;
+    if (height) *height = h;
+}
+PLTrect PLTworkArea() {
+    int w = 0, h = 0;
+    PLTrect r{0, 0, 0, 0};
+    if (g_backend && g_backend->desktop) g_backend->desktop(&w, &h, &r);
+    if (r.right <= r.left || r.bottom <= r.top) {
+        PLTdesktopSize(&w, &h);
+        r = PLTrect{0, 0, w, h};
+    }
+    return r;
+}
+void PLTwarpPointer(int x, int y) {
+    if (g_backend && g_backend->warpPointer) g_backend->warpPointer(x, y);
 }
 
 // ------------------------------------------------------------------ game folder

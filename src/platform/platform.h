@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+struct PLTrect {
+    int32_t left, top, right, bottom;
+};
+
 // ------------------------------------------------------------------ windows and messages
 using PLTwindow = uint32_t;  // 0 = none
 
@@ -37,10 +41,38 @@ enum : uint32_t {
     PLTM_INITMENU = 0x0116,
     PLTM_SYSCOMMAND = 0x0112,
     PLTM_MOUSEWHEEL = 0x020A,
+    PLTM_IME_STARTCOMPOSITION = 0x010D,
+    PLTM_IME_ENDCOMPOSITION = 0x010E,
+    PLTM_IME_COMPOSITION = 0x010F,
     PLTM_USER = 0x0400,  // private messages start here
 };
 
-int PLTwindowCreate(const char* title, PLTwndProc proc);  // handle, 0 on failure
+// PLTM_SYSCOMMAND codes (wParam). The close box posts PLTSC_CLOSE.
+enum : uint64_t { PLTSC_SIZE = 0xF000, PLTSC_MINIMIZE = 0xF020, PLTSC_MAXIMIZE = 0xF030, PLTSC_CLOSE = 0xF060 };
+// PLTM_IME_COMPOSITION: what changed (lParam bits).
+enum : int64_t {
+    PLTGCS_COMPSTR = 0x0008,
+    PLTGCS_COMPATTR = 0x0010,
+    PLTGCS_CURSORPOS = 0x0080,
+    PLTGCS_RESULTSTR = 0x0800,
+};
+// Message parameters:
+// - PLTM_KEYDOWN/KEYUP/SYSKEYDOWN/SYSKEYUP: wParam the virtual key; lParam bits 0-15
+//   a repeat count of 1, 16-23 the scan code, 24 an extended key, 29 Alt held, 30 the
+//   key was down before, 31 a release.
+// - PLTM_MOUSEWHEEL: bits 16-31 of wParam the signed distance (120 a notch, positive
+//   away from the user); lParam the pointer in page coordinates (PLTpackPoint).
+// - PLTM_PAINT: lParam the page rectangle to show again (PLTpackRect).
+// - PLTM_ACTIVATEAPP: wParam 1 activated, 0 deactivated. PLTM_ACTIVATE: low word of
+//   wParam 1 active, 0 inactive.
+// - PLTM_MOVE: lParam the client area's top-left corner on the desktop (PLTpackPoint).
+// - PLTM_CLOSE: a close from outside (a signal, the session ending); shuts down at once.
+int64_t PLTpackRect(const PLTrect& r);
+PLTrect PLTunpackRect(int64_t lParam);
+int64_t PLTpackPoint(int x, int y);  // Windows-style: x in the low 16 bits, y above, both signed
+void PLTunpackPoint(int64_t lParam, int* x, int* y);
+
+int PLTwindowCreate(const char* title, PLTwndProc proc);  // handle, 0 on failure (hidden at first)
 int PLTwindowAlive(PLTwindow w);
 // Sends PLTM_DESTROY to the window procedure synchronously, then the window is gone:
 // messages posted to it later are dropped.
@@ -48,6 +80,9 @@ void PLTwindowDestroy(PLTwindow w);
 void PLTwindowShow(PLTwindow w, int show);
 void PLTwindowMove(PLTwindow w, int x, int y, int width, int height);
 void PLTwindowSetTitle(PLTwindow w, const char* title);
+// The window's outer rectangle (frame included) and its client area, both on the
+// desktop. 1 ok.
+int PLTwindowRects(PLTwindow w, PLTrect* outer, PLTrect* client);
 
 // The thread's message queue. Peek looks without removing (after letting the backend
 // turn its native events into messages); get removes the first message.
@@ -61,7 +96,8 @@ int64_t PLTdispatch(const PLTmsg* m);
 int64_t PLTdefWindowProc(PLTwindow w, uint32_t message, uint64_t wParam, int64_t lParam);
 
 // ------------------------------------------------------------------ message boxes
-// Button sets and icons as the game's scripts pass them; results likewise.
+// Button sets, icons and default buttons as the Windows message box takes them;
+// results likewise.
 enum : uint32_t {
     PLTMB_OK = 0x0,
     PLTMB_OKCANCEL = 0x1,
@@ -70,11 +106,30 @@ enum : uint32_t {
     PLTMB_YESNO = 0x4,
     PLTMB_RETRYCANCEL = 0x5,
     PLTMB_BUTTONMASK = 0xF,
+    PLTMB_ICONERROR = 0x10,
+    PLTMB_ICONQUESTION = 0x20,
+    PLTMB_ICONEXCLAMATION = 0x30,
+    PLTMB_ICONINFORMATION = 0x40,
     PLTMB_ICONMASK = 0xF0,
+    PLTMB_DEFBUTTON2 = 0x100,
+    PLTMB_DEFBUTTON3 = 0x200,
     PLTMB_DEFMASK = 0xF00,
 };
 enum : int { PLTID_OK = 1, PLTID_CANCEL = 2, PLTID_ABORT = 3, PLTID_RETRY = 4, PLTID_IGNORE = 5, PLTID_YES = 6, PLTID_NO = 7 };
 int PLTmessageBox(PLTwindow owner, const char* text, const char* title, uint32_t type);
+
+// The buttons of a box type, left to right: their results and UTF-8 labels, which of
+// them is the default (Return), and which one Escape chooses (-1: none).
+struct PLTboxButtons {
+    int count;
+    int ids[3];
+    const char* labels[3];
+    int defaultIndex;
+    int escapeIndex;
+};
+PLTboxButtons PLTmessageBoxButtons(uint32_t type);
+enum PLTboxIcon { PLTBOX_NONE, PLTBOX_ERROR, PLTBOX_WARNING, PLTBOX_INFORMATION };
+PLTboxIcon PLTmessageBoxIcon(uint32_t type);
 
 // ------------------------------------------------------------------ clock
 uint32_t PLTnowMs();           // wrapping millisecond clock
@@ -89,15 +144,124 @@ void PLTunlockInstance();
 void PLTsetRuntimeDir(const char* hostDir);  // tests: a folder of their own
 
 // ------------------------------------------------------------------ display
-struct PLTrect {
-    int32_t left, top, right, bottom;
-};
-int PLTdisplayOpen(int width, int height, int fullscreen);  // 1 ok
+// Opens the display for a page of width x height: in the window, or fullscreen on the
+// desktop with the page scaled and letterboxed. Called again, it switches the mode and
+// keeps the screen's pixels. 1 ok.
+int PLTdisplayOpen(int width, int height, int fullscreen);
 void PLTdisplayClose();
 // Shows the given rectangles (page coordinates; none = the whole page) of a 32-bit
-// B,G,R,x page, moved by (dx, dy) on the screen.
+// B,G,R,x page, moved by (dx, dy) on the screen. The x byte is ignored.
 void PLTpresent(const uint32_t* page, int pitchBytes, int width, int height, const PLTrect* rects, int count,
                 int dx, int dy);
+void PLTsetVsync(int on);  // wait for the vertical blank when presenting
+// The part of rectangle r of a width x height page that lands on a screenW x screenH
+// screen when moved by (dx, dy), in page coordinates; empty (right <= left) when none.
+PLTrect PLTpresentClip(PLTrect r, int width, int height, int screenW, int screenH, int dx, int dy);
+// Copies that part onto a screenW x screenH screen buffer; returns the screen
+// rectangle written (empty when none). For the backends.
+PLTrect PLTpresentCopy(const uint32_t* page, int pitchBytes, int width, int height, PLTrect r, uint32_t* screen,
+                       int screenW, int screenH, int dx, int dy);
+
+// The page's place in a window of windowW x windowH: as large as fits with the page's
+// shape kept, centred (black bars on the other sides).
+PLTrect PLTpageRect(int windowW, int windowH, int pageW, int pageH);
+// A window point in page coordinates, clamped to the page; and back (the middle of the
+// page pixel).
+void PLTwindowToPage(const PLTrect& pageRect, int pageW, int pageH, int wx, int wy, int* px, int* py);
+void PLTpageToWindow(const PLTrect& pageRect, int pageW, int pageH, int px, int py, int* wx, int* wy);
+
+// ------------------------------------------------------------------ desktop
+void PLTdesktopSize(int* width, int* height);  // the desktop's size in pixels
+PLTrect PLTworkArea();                          // the desktop less its panels
+
+// ------------------------------------------------------------------ keyboard
+// Keys by DirectInput key code (0x01 Escape ... 0xDD Apps): the state of all 256 (0x80
+// down) and the presses and releases in the order they came since the last read, so a
+// tap between two reads shows both. At most kPLTinputBuffer events wait; older ones are
+// dropped past that.
+constexpr int kPLTinputBuffer = 256;
+struct PLTkeyEvent {
+    uint8_t code;
+    uint8_t down;  // 1 press, 0 release
+};
+void PLTkeyState(uint8_t state[256]);
+int PLTkeyEvents(PLTkeyEvent* out, int max);  // takes up to max; the number taken
+// The virtual key of a key code (0 where there is none) and back, on the US layout.
+uint8_t PLTkeyToVirtual(uint8_t code);
+uint8_t PLTvirtualToKey(uint8_t vk);
+
+// ------------------------------------------------------------------ mouse
+// Positions are in page coordinates (0..799, 0..599 for the 800x600 page) whatever the
+// window's size or mode. Buttons: 0 left, 1 right, 2 middle, 3 X1, 4 X2.
+enum : uint8_t { PLTMOUSE_BUTTON = 0, PLTMOUSE_WHEEL = 1, PLTMOUSE_HWHEEL = 2 };
+struct PLTmouseEvent {
+    uint8_t kind;    // PLTMOUSE_...
+    uint8_t button;  // PLTMOUSE_BUTTON: which
+    uint8_t down;    // PLTMOUSE_BUTTON: 1 press, 0 release
+    int32_t delta;   // wheels: notches, positive up (away from the user) or right
+};
+void PLTmousePos(int* x, int* y);
+uint32_t PLTmouseButtons();  // held now, bit n = button n
+int PLTmouseEvents(PLTmouseEvent* out, int max);
+void PLTwarpPointer(int x, int y);  // page coordinates
+
+// ------------------------------------------------------------------ joysticks
+// Two joysticks, attached and detached while running. Axes 0-5 are X, Y, Z, Rx, Ry,
+// Rz from 0 to 0xFFFF (0x8000 the middle); 32 buttons; one point-of-view hat in
+// hundredths of a degree clockwise from up, 0xFFFFFFFF when centred.
+constexpr int kPLTjoysticks = 2;
+struct PLTjoyState {
+    int32_t attached;
+    int32_t axes[6];
+    uint32_t buttons;
+    uint32_t pov;
+};
+enum : uint8_t { PLTJOY_AXIS = 0, PLTJOY_BUTTON = 1, PLTJOY_POV = 2 };
+struct PLTjoyEvent {
+    uint8_t joy;    // 0 or 1
+    uint8_t kind;   // PLTJOY_...
+    uint8_t index;  // axis 0-5 or button 0-31
+    uint32_t value; // axis position, 0x80/0 for a button, the hat's angle
+};
+int PLTjoyGet(int joy, PLTjoyState* out);  // 1 when attached (out is filled either way)
+int PLTjoyEvents(PLTjoyEvent* out, int max);
+uint32_t PLTjoyGeneration();  // changes whenever a joystick comes or goes
+
+// ------------------------------------------------------------------ text input
+// The input method: open or closed (typed text arrives only while open); the string
+// being composed, code page 932, with the caret and one attribute per byte (0 input,
+// 1 the clause being converted); and the finished strings. Changes are also posted as
+// PLTM_IME_STARTCOMPOSITION / PLTM_IME_COMPOSITION / PLTM_IME_ENDCOMPOSITION.
+enum : uint8_t { PLTATTR_INPUT = 0, PLTATTR_TARGET = 1 };
+void PLTtextInputOpen(int open);
+int PLTtextInputIsOpen();
+void PLTtextInputRect(const PLTrect& pageRect);  // where the candidate list may go
+// Copies the composition (terminated, cut at a character) and its attributes; returns
+// its length in bytes. caret: byte offset of the caret.
+int PLTtextComposition(char* out, int cap, uint8_t* attrs, int* caret);
+// Takes the finished text (terminated, cut at a character); returns its length.
+int PLTtextResult(char* out, int cap);
+
+// ------------------------------------------------------------------ cursor
+// The pointer's look: none, the system arrow, or a cursor made from RGBA frames
+// (R,G,B,A bytes, straight alpha) with a hotspot each and a sequence of steps.
+constexpr int PLTCURSOR_NONE = 0;
+constexpr int PLTCURSOR_ARROW = -1;
+struct PLTcursorFrame {
+    const uint8_t* rgba;
+    int width, height;
+    int hotX, hotY;
+};
+struct PLTcursorStep {
+    int frame;
+    uint32_t delayMs;  // at least 1
+};
+// A handle above 0, or 0 when the frames are bad.
+int PLTcursorCreate(const PLTcursorFrame* frames, int frameCount, const PLTcursorStep* steps, int stepCount);
+void PLTcursorFree(int cursor);
+void PLTcursorSet(int cursor);        // PLTCURSOR_NONE, PLTCURSOR_ARROW or a handle
+int PLTcursorCurrent();
+void PLTcursorAnimate(uint32_t nowMs); // the frame driver's call: moves the animation on
 
 // ------------------------------------------------------------------ game folder
 void PLTsetGameFolder(const char* hostPath);  // host encoding (UTF-8)
@@ -122,6 +286,16 @@ struct PLTbackend {
     void (*displayClose)();
     void (*present)(const uint32_t* page, int pitchBytes, int width, int height, const PLTrect* rects, int count,
                     int dx, int dy);
+    void (*setVsync)(int on);
+    int (*windowRects)(PLTwindow w, PLTrect* outer, PLTrect* client);
+    void (*desktop)(int* width, int* height, PLTrect* workArea);
+    void (*warpPointer)(int x, int y);  // page coordinates
+    void (*textInputOpen)(int open);
+    void (*textInputRect)(const PLTrect& pageRect);
+    // The native cursor for frame f of cursor c (c > 0), or arrow / none.
+    int (*cursorMake)(int c, int f, const PLTcursorFrame& frame);
+    void (*cursorDrop)(int c);
+    void (*cursorShow)(int c, int f);
 };
 
 // Selects the backend; its init runs here. 1 ok, 0 when the backend cannot start.

@@ -9,6 +9,7 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -120,6 +121,24 @@ TEST(Entry, HeadlessExecutableRunsAndEndsNormally) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(access(shot.c_str(), R_OK), 0);
+}
+
+TEST(Entry, WindowBackendWithoutADisplayEndsWithOneLineAndTheBackendStatus) {
+    std::string dir = HARNtempDir();
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" + dir +
+                      " " KESTREL_BINARY_DIR "/kestrel " + dir + " 2>" + dir + "/err";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    FILE* f = std::fopen((dir + "/err").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char buf[4096];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    std::string err(buf);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "platform/headless/headless.h"
+#include "platform/feed.h"
 #include "platform/png_write.h"
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -13,6 +15,11 @@ HLwindowState g_window;
 std::vector<uint32_t> g_screen;
 int g_screenW, g_screenH;
 std::vector<HLpresentRecord> g_presents;
+PLTwindow g_handle;
+std::deque<std::function<void()>> g_input;
+HLpointerState g_pointer;
+int g_deskW = 1024, g_deskH = 768;
+PLTrect g_work{0, 0, 1024, 768};
 
 int hlInit() {
     g_now = 0;
@@ -22,14 +29,27 @@ int hlInit() {
     g_screen.clear();
     g_screenW = g_screenH = 0;
     g_presents.clear();
+    g_handle = 0;
+    g_pointer = HLpointerState{};
     return 1;
+}
+
+void hlPump() {
+    // Only what was queued before this pump: an event may queue more for the next.
+    size_t n = g_input.size();
+    for (size_t i = 0; i < n && !g_input.empty(); i++) {
+        std::function<void()> f = std::move(g_input.front());
+        g_input.pop_front();
+        f();
+    }
 }
 
 uint32_t hlNow() { return g_now; }
 void hlSleep(uint32_t ms) { g_now += ms; }
 void hlIdle() { g_now += 1; }
 
-int hlWindowCreate(PLTwindow, const char* title) {
+int hlWindowCreate(PLTwindow w, const char* title) {
+    g_handle = w;
     g_window.created = true;
     g_window.title = title;
     return 1;
@@ -46,6 +66,31 @@ void hlWindowMove(PLTwindow, int x, int y, int w, int h) {
     g_window.height = h;
 }
 void hlWindowSetTitle(PLTwindow, const char* title) { g_window.title = title; }
+int hlWindowRects(PLTwindow, PLTrect* outer, PLTrect* client) {
+    // No frame: the outer rectangle is the client area.
+    *outer = *client = PLTrect{g_window.x, g_window.y, g_window.x + g_window.width, g_window.y + g_window.height};
+    return 1;
+}
+void hlDesktop(int* w, int* h, PLTrect* work) {
+    *w = g_deskW;
+    *h = g_deskH;
+    if (work) *work = g_work;
+}
+void hlSetVsync(int on) { g_pointer.vsync = on; }
+void hlWarp(int x, int y) {
+    g_pointer.warps++;
+    g_pointer.warpX = x;
+    g_pointer.warpY = y;
+    PLTfeedMouseMove(std::clamp(x, 0, 799), std::clamp(y, 0, 599));
+}
+void hlTextInputOpen(int open) { g_pointer.textInputOpen = open != 0; }
+void hlTextInputRect(const PLTrect& r) { g_pointer.textInputRect = r; }
+int hlCursorMake(int, int, const PLTcursorFrame&) { return 1; }
+void hlCursorShow(int c, int f) {
+    g_pointer.cursor = c;
+    g_pointer.frame = f;
+    g_pointer.shows++;
+}
 
 int hlMessageBox(PLTwindow, const char* text, const char* title, uint32_t type) {
     int answer;
@@ -84,23 +129,19 @@ void hlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrect
         rec.rects.assign(rects, rects + count);
     }
     g_presents.push_back(rec);
-    const int pitch = pitchBytes / 4;
-    for (int i = 0; i < count; i++) {
-        PLTrect r = rects[i];
-        // The page rectangle lands at (left + dx, top + dy); keep both sides inside.
-        int l = std::max({r.left, 0, -dx}), t = std::max({r.top, 0, -dy});
-        int rt = std::min({r.right, w, g_screenW - dx}), b = std::min({r.bottom, h, g_screenH - dy});
-        for (int y = t; y < b; y++)
-            std::copy(page + (size_t)y * pitch + l, page + (size_t)y * pitch + rt,
-                      g_screen.begin() + (size_t)(y + dy) * g_screenW + (l + dx));
-    }
+    for (int i = 0; i < count; i++)
+        PLTpresentCopy(page, pitchBytes, w, h, rects[i], g_screen.data(), g_screenW, g_screenH, dx, dy);
 }
 
 const PLTbackend kHeadless = {
-    "headless",   hlInit,         nullptr,      hlNow,         hlSleep,       hlIdle,
-    nullptr,      hlWindowCreate, hlWindowDestroy, hlWindowShow, hlWindowMove, hlWindowSetTitle,
-    hlMessageBox, hlDisplayOpen,  hlDisplayClose,  hlPresent,
+    "headless",      hlInit,        nullptr,         hlNow,           hlSleep,          hlIdle,
+    hlPump,          hlWindowCreate, hlWindowDestroy, hlWindowShow,   hlWindowMove,     hlWindowSetTitle,
+    hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
+    hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
+    hlCursorShow,
 };
+
+void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }
 
 }  // namespace
 
@@ -119,3 +160,52 @@ int HLwriteScreenshot(const char* hostPath) {
     if (g_screen.empty()) return 0;
     return PNGwriteBGRX(hostPath, g_screen.data(), g_screenW, g_screenH, g_screenW * 4);
 }
+
+void HLsetDesktop(int width, int height, PLTrect workArea) {
+    g_deskW = width;
+    g_deskH = height;
+    g_work = workArea;
+}
+
+void HLqueueKey(uint8_t code, int down) {
+    queue([=] { PLTfeedKey(g_handle, code, down, 0); });
+}
+void HLqueueMouseMove(int x, int y) {
+    queue([=] { PLTfeedMouseMove(std::clamp(x, 0, 799), std::clamp(y, 0, 599)); });
+}
+void HLqueueMouseButton(uint8_t button, int down) {
+    queue([=] { PLTfeedMouseButton(button, down); });
+}
+void HLqueueWheel(int notches, int horizontal) {
+    queue([=] { PLTfeedWheel(g_handle, notches, horizontal); });
+}
+void HLqueueFocus(int active) {
+    queue([=] { PLTfeedFocus(g_handle, active); });
+}
+void HLqueueCloseBox() {
+    queue([] {
+        if (g_handle) PLTpostMessage(g_handle, PLTM_SYSCOMMAND, PLTSC_CLOSE, 0);
+    });
+}
+void HLqueueJoyAttach(int joy, int attached) {
+    queue([=] { PLTfeedJoyAttach(joy, attached); });
+}
+void HLqueueJoyAxis(int joy, int axis, int32_t value) {
+    queue([=] { PLTfeedJoyAxis(joy, axis, value); });
+}
+void HLqueueJoyButton(int joy, int button, int down) {
+    queue([=] { PLTfeedJoyButton(joy, button, down); });
+}
+void HLqueueJoyPov(int joy, uint32_t pov) {
+    queue([=] { PLTfeedJoyPov(joy, pov); });
+}
+void HLqueueComposition(const char* utf8, int caretChars, int targetStart, int targetLength) {
+    std::string s = utf8 ? utf8 : "";
+    queue([=] { PLTfeedComposition(g_handle, s.c_str(), caretChars, targetStart, targetLength); });
+}
+void HLqueueResult(const char* utf8) {
+    std::string s = utf8 ? utf8 : "";
+    queue([=] { PLTfeedResult(g_handle, s.c_str()); });
+}
+int HLpendingInput() { return (int)g_input.size(); }
+const HLpointerState& HLpointer() { return g_pointer; }

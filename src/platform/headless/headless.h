@@ -42,3 +42,37 @@ int HLscreenHeight();
 const std::vector<HLpresentRecord>& HLpresents();
 // Writes the screen as a PNG file (host path). 1 ok.
 int HLwriteScreenshot(const char* hostPath);
+
+// Desktop: 1024x768 with the whole of it as work area unless set (before start).
+void HLsetDesktop(int width, int height, PLTrect workArea);
+
+// Input, scripted. Each call queues one event; the next pump of the message queue
+// delivers everything queued so far, in order, to the input areas and the window
+// messages they cause. A test queues a tick's events after one frame for the next.
+void HLqueueKey(uint8_t code, int down);         // DirectInput key code
+void HLqueueMouseMove(int x, int y);             // page coordinates
+void HLqueueMouseButton(uint8_t button, int down);
+void HLqueueWheel(int notches, int horizontal = 0);
+void HLqueueFocus(int active);
+void HLqueueCloseBox();                          // the window's close box
+void HLqueueJoyAttach(int joy, int attached);
+void HLqueueJoyAxis(int joy, int axis, int32_t value);
+void HLqueueJoyButton(int joy, int button, int down);
+void HLqueueJoyPov(int joy, uint32_t pov);
+void HLqueueComposition(const char* utf8, int caretChars, int targetStart = 0, int targetLength = 0);
+void HLqueueResult(const char* utf8);
+int HLpendingInput();  // events queued and not yet delivered
+
+// The pointer as the engine left it: the cursor shown and its frame, how often the
+// shown frame changed, the last warp (page coordinates), the vertical-blank switch,
+// whether the input method is open and where its candidates go.
+struct HLpointerState {
+    int cursor = PLTCURSOR_ARROW;
+    int frame = 0;
+    int shows = 0;
+    int warps = 0, warpX = 0, warpY = 0;
+    int vsync = 0;
+    bool textInputOpen = false;
+    PLTrect textInputRect{};
+};
+const HLpointerState& HLpointer();

@@ -1,0 +1,31 @@
+// What a backend delivers to the platform layer's shared input areas: keys, mouse,
+// wheel, focus, joysticks and the input method's strings. Each call updates the state
+// the engine reads through platform.h and posts the window messages Windows would
+// send for it. Backends only; the engine reads through platform.h.
+#pragma once
+#include "platform/platform.h"
+
+// Both run when a backend starts: everything released, buffers empty, no cursors.
+void PLTfeedReset();
+void PLTcursorResetAll();
+
+void PLTfeedKey(PLTwindow w, uint8_t code, int down, int repeat);
+void PLTfeedMouseMove(int pageX, int pageY);
+void PLTfeedMouseButton(uint8_t button, int down);
+void PLTfeedWheel(PLTwindow w, int notches, int horizontal);
+// Activation: posts PLTM_ACTIVATEAPP and PLTM_ACTIVATE. Losing it releases every key
+// and button held, with release events, so nothing stays down while away.
+void PLTfeedFocus(PLTwindow w, int active);
+
+void PLTfeedJoyAttach(int joy, int attached);
+void PLTfeedJoyAxis(int joy, int axis, int32_t value);  // 0..0xFFFF
+void PLTfeedJoyButton(int joy, int button, int down);
+void PLTfeedJoyPov(int joy, uint32_t pov);
+
+// The composition as the input method shows it (UTF-8), its caret and the clause being
+// converted, in characters; an empty text ends the composition.
+void PLTfeedComposition(PLTwindow w, const char* utf8, int caretChars, int targetStart, int targetLength);
+void PLTfeedResult(PLTwindow w, const char* utf8);
+
+// Cursor animation clock start for the cursor being shown (backends need not call it).
+int PLTcursorFrameShown();

@@ -1,0 +1,123 @@
+// shotcompare SHOT.xwd PAGE.png [X Y W H]
+// Compares a screenshot of an X display (xwd's format) with a page written as PNG:
+// the rectangle X,Y,W,H of the screenshot (default: all of it) must show the page,
+// scaled to that size by nearest pixels. Prints the result; status 0 when they match.
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
+
+int shiftOf(uint32_t mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, s++;
+    return s;
+}
+
+bool readFile(const char* path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    std::fclose(f);
+    return true;
+}
+
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> px;  // R,G,B
+};
+
+bool readXwd(const char* path, Rgb* img) {
+    std::vector<uint8_t> d;
+    if (!readFile(path, &d) || d.size() < 100) return false;
+    uint32_t h[25];
+    for (int i = 0; i < 25; i++) h[i] = be32(&d[(size_t)i * 4]);
+    uint32_t headerSize = h[0], format = h[2], width = h[4], height = h[5], byteOrder = h[7];
+    uint32_t bpp = h[11], bpl = h[12], rm = h[14], gm = h[15], bm = h[16], ncolors = h[19];
+    if (format != 2 || (bpp != 32 && bpp != 24) || width == 0 || height == 0 || width > 16384 || height > 16384)
+        return false;
+    uint64_t start = (uint64_t)headerSize + (uint64_t)ncolors * 12;
+    if (start > d.size() || (uint64_t)bpl * height > d.size() - start || bpl < width * (bpp / 8)) return false;
+    img->width = (int)width;
+    img->height = (int)height;
+    img->px.resize((size_t)width * height * 3);
+    int rs = shiftOf(rm), gs = shiftOf(gm), bs = shiftOf(bm);
+    for (uint32_t y = 0; y < height; y++) {
+        const uint8_t* row = &d[start + (size_t)y * bpl];
+        for (uint32_t x = 0; x < width; x++) {
+            const uint8_t* p = row + (size_t)x * (bpp / 8);
+            uint32_t v = 0;
+            for (uint32_t k = 0; k < bpp / 8; k++) v |= (uint32_t)p[k] << (byteOrder == 0 ? 8 * k : 8 * (bpp / 8 - 1 - k));
+            uint8_t* o = &img->px[((size_t)y * width + x) * 3];
+            o[0] = (uint8_t)((v & rm) >> rs), o[1] = (uint8_t)((v & gm) >> gs), o[2] = (uint8_t)((v & bm) >> bs);
+        }
+    }
+    return true;
+}
+
+bool readPng(const char* path, Rgb* img) {
+    png_image pi;
+    std::memset(&pi, 0, sizeof pi);
+    pi.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&pi, path)) return false;
+    pi.format = PNG_FORMAT_RGB;
+    img->width = (int)pi.width;
+    img->height = (int)pi.height;
+    img->px.resize(PNG_IMAGE_SIZE(pi));
+    bool ok = png_image_finish_read(&pi, nullptr, img->px.data(), 0, nullptr) != 0;
+    png_image_free(&pi);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 7) {
+        std::fprintf(stderr, "usage: shotcompare SHOT.xwd PAGE.png [X Y W H]\n");
+        return 2;
+    }
+    Rgb shot, page;
+    if (!readXwd(argv[1], &shot)) {
+        std::fprintf(stderr, "shotcompare: cannot read the screenshot %s\n", argv[1]);
+        return 2;
+    }
+    if (!readPng(argv[2], &page) || page.width <= 0 || page.height <= 0) {
+        std::fprintf(stderr, "shotcompare: cannot read the page %s\n", argv[2]);
+        return 2;
+    }
+    int x0 = 0, y0 = 0, w = shot.width, h = shot.height;
+    if (argc == 7) x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]), h = std::atoi(argv[6]);
+    if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > shot.width || y0 + h > shot.height) {
+        std::fprintf(stderr, "shotcompare: the rectangle lies outside the %dx%d screenshot\n", shot.width, shot.height);
+        return 2;
+    }
+    long differ = 0;
+    int fx = -1, fy = -1;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const uint8_t* a = &shot.px[((size_t)(y0 + y) * shot.width + (x0 + x)) * 3];
+            int px = (int)((int64_t)x * page.width / w), py = (int)((int64_t)y * page.height / h);
+            const uint8_t* b = &page.px[((size_t)py * page.width + px) * 3];
+            if (std::memcmp(a, b, 3) != 0) {
+                if (!differ) fx = x, fy = y;
+                differ++;
+            }
+        }
+    }
+    if (differ) {
+        const uint8_t* a = &shot.px[((size_t)(y0 + fy) * shot.width + (x0 + fx)) * 3];
+        std::printf("shotcompare: %ld of %ld pixels differ; first at (%d,%d): screen %02X%02X%02X\n", differ,
+                    (long)w * h, fx, fy, a[0], a[1], a[2]);
+        return 1;
+    }
+    std::printf("shotcompare: the %dx%d area shows the %dx%d page\n", w, h, page.width, page.height);
+    return 0;
+}
