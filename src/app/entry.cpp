@@ -7,6 +7,10 @@
 #include "effects/extprm.h"
 #include "files/standins.h"
 #include "graphics/cell.h"
+#include "graphics/compose.h"
+#include "graphics/picture.h"
+#include "graphics/present.h"
+#include "graphics/view.h"
 #include "graphics/surface.h"
 #include "save/standins.h"
 #include "script/vars.h"
@@ -31,6 +35,10 @@ void APPresetAll() {
     DXGLfreeAll();
     CELLfreeAll();
     CELLresetClips();
+    FRMresetState();
+    VIEWreset();
+    PICresetHistory();
+    ScreenShakeX = ScreenShakeY = 0;
     EXTprmReset();
     SAVresetStandins();
     WINshutdowns = 0;
