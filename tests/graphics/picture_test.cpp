@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,7 +132,9 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
     std::vector<uint8_t> png = PNGimage(spec(64, 64, PNG_COLOR_TYPE_RGB, 8, std::vector<uint16_t>(64 * 64 * 3, 7)));
     std::vector<uint8_t> cutPng(png.begin(), png.begin() + (long)png.size() / 2);
     std::vector<uint8_t> hugePng = PNGimage(spec(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0}));
-    hugePng[16] = 0x00; hugePng[17] = 0x01; hugePng[18] = 0x86; hugePng[19] = 0xA0;  // width 100000 (bad CRC too)
+    hugePng[16] = 0x00; hugePng[17] = 0x01; hugePng[18] = 0x86; hugePng[19] = 0xA0;  // width 100000
+    const uLong crc = crc32(0, hugePng.data() + 12, 17);  // a valid header chunk, refused by its size
+    for (int i = 0; i < 4; i++) hugePng[29 + i] = (uint8_t)(crc >> (24 - 8 * i));
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
