@@ -2,6 +2,7 @@
 #include <cstring>
 #include "app/engine.h"
 #include "app/standins.h"
+#include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "text/standins.h"
@@ -67,7 +68,9 @@ void FRMbuildDrawList() {
 
 // Priority (signed), then cell number.
 static bool drawsBefore(int32_t a, int32_t b) {
-    const int32_t pa = CellTable[a]->priority, pb = CellTable[b]->priority;
+    const CellRec* ca = CELLget(a);
+    const CellRec* cb = CELLget(b);
+    const int32_t pa = ca ? ca->priority : 0, pb = cb ? cb->priority : 0;
     return pa != pb ? pa < pb : a < b;
 }
 
@@ -114,8 +117,8 @@ static void captureUnder(int32_t cell) {
     CellRec* c = CellTable[cell];
     const CellRec keep = *c;
     c->srcSurface = kSurfacePage;
-    c->srcX = keep.posX - keep.originX;
-    c->srcY = keep.posY - keep.originY;
+    c->srcX = WRAPsub(keep.posX, keep.originX);
+    c->srcY = WRAPsub(keep.posY, keep.originY);
     c->originX = c->originY = 0;
     c->posX = keep.srcX;
     c->posY = keep.srcY;
@@ -180,8 +183,8 @@ int32_t FRMdrawOverlayCells(int32_t force) {
 // Page rectangle of a sprite of set `set` shown at (x, y) with its current frame.
 static Rectangle spritePlace(int32_t set, int32_t x, int32_t y) {
     const CursorFrame& f = CursorFrames[set][CursorSlots[set].frame & (kCursorFrames - 1)];
-    const int32_t l = x - f.hotX, t = y - f.hotY;
-    return Rectangle{l, t, l + f.w, t + f.h};
+    const int32_t l = WRAPsub(x, f.hotX), t = WRAPsub(y, f.hotY);
+    return Rectangle{l, t, WRAPadd(l, f.w), WRAPadd(t, f.h)};
 }
 
 // Advances a set's animation by the frame's logic ticks. A frame of duration 0 never

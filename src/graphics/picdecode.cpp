@@ -152,42 +152,29 @@ inline void read24(const uint8_t* p, uint8_t* o) {
 inline void read32(const uint8_t* p, uint8_t* o) { std::memcpy(o, p, 4); }
 }  // namespace
 
-void DXGLcnvPal8To16(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t* pal) {
-    convert<1, 2>(s, w, h, d, ss, ds, readPal(pal));
+template <int Bytes>
+static void copyRows(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds) {
+    for (int32_t y = 0; y < h; y++) std::memcpy(d + (int64_t)y * ds, s + (int64_t)y * ss, (size_t)w * Bytes);
 }
-void DXGLcnvPal8To24(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t* pal) {
-    convert<1, 3>(s, w, h, d, ss, ds, readPal(pal));
-}
-void DXGLcnvPal8To32(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t* pal) {
-    convert<1, 4>(s, w, h, d, ss, ds, readPal(pal));
-}
-void DXGLcnv16To16(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    for (int32_t y = 0; y < h; y++) std::memcpy(d + (int64_t)y * ds, s + (int64_t)y * ss, (size_t)w * 2);
-}
-void DXGLcnv16To24(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    convert<2, 3>(s, w, h, d, ss, ds, read16);
-}
-void DXGLcnv16To32(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    convert<2, 4>(s, w, h, d, ss, ds, read16);
-}
-void DXGLcnv24To16(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    convert<3, 2>(s, w, h, d, ss, ds, read24);
-}
-void DXGLcnv24To24(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    for (int32_t y = 0; y < h; y++) std::memcpy(d + (int64_t)y * ds, s + (int64_t)y * ss, (size_t)w * 3);
-}
-void DXGLcnv24To32(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    convert<3, 4>(s, w, h, d, ss, ds, read24);
-}
-void DXGLcnv32To16(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    convert<4, 2>(s, w, h, d, ss, ds, read32);
-}
-void DXGLcnv32To24(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    convert<4, 3>(s, w, h, d, ss, ds, read32);
-}
-void DXGLcnv32To32(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t*) {
-    for (int32_t y = 0; y < h; y++) std::memcpy(d + (int64_t)y * ds, s + (int64_t)y * ss, (size_t)w * 4);
-}
+
+#define CONVERTER(name, body)                                                                                  \
+    void name(const uint8_t* s, int32_t w, int32_t h, uint8_t* d, int32_t ss, int32_t ds, const uint8_t* pal) { \
+        (void)pal;                                                                                             \
+        body;                                                                                                  \
+    }
+CONVERTER(DXGLcnvPal8To16, (convert<1, 2>(s, w, h, d, ss, ds, readPal(pal))))
+CONVERTER(DXGLcnvPal8To24, (convert<1, 3>(s, w, h, d, ss, ds, readPal(pal))))
+CONVERTER(DXGLcnvPal8To32, (convert<1, 4>(s, w, h, d, ss, ds, readPal(pal))))
+CONVERTER(DXGLcnv16To16, copyRows<2>(s, w, h, d, ss, ds))
+CONVERTER(DXGLcnv16To24, (convert<2, 3>(s, w, h, d, ss, ds, read16)))
+CONVERTER(DXGLcnv16To32, (convert<2, 4>(s, w, h, d, ss, ds, read16)))
+CONVERTER(DXGLcnv24To16, (convert<3, 2>(s, w, h, d, ss, ds, read24)))
+CONVERTER(DXGLcnv24To24, copyRows<3>(s, w, h, d, ss, ds))
+CONVERTER(DXGLcnv24To32, (convert<3, 4>(s, w, h, d, ss, ds, read24)))
+CONVERTER(DXGLcnv32To16, (convert<4, 2>(s, w, h, d, ss, ds, read32)))
+CONVERTER(DXGLcnv32To24, (convert<4, 3>(s, w, h, d, ss, ds, read32)))
+CONVERTER(DXGLcnv32To32, copyRows<4>(s, w, h, d, ss, ds))
+#undef CONVERTER
 
 DXGLrowConverter DXGLfindConverter(int32_t fileBits, int32_t surfaceBits) {
     static const DXGLrowConverter table[4][3] = {

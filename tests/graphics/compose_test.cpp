@@ -255,6 +255,12 @@ TEST_F(Compose, WaitIconKinds) {
         CursorHide = c.hide;
         EXPECT_EQ(frame(40), c.shown);
     }
+    // Positions from a save at the edge of the integers draw nothing and wrap safely.
+    FRMresetState();
+    MsgWinTable[4] = MsgWin{1, 0, INT32_MAX, INT32_MIN};
+    CursorHide = 0;
+    frame(1);
+    EXPECT_EQ(DirtyRectCount, 1);
 }
 
 }  // namespace

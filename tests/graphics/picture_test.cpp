@@ -272,6 +272,38 @@ TEST_F(Pictures, AddWithAlphaPictureStaysInsideBothPictures) {
     EXPECT_EQ(DXGLloadSurfAddA(7, 9, 0, 0, "col.bmp", "a.bmp", 0), 0);  // no alpha surface
 }
 
+// Converters into 16- and 24-bit rows, walking a two-row source from its last row.
+TEST(RowConverters, EveryPairOfDepths) {
+    const uint8_t palette[8] = {0x10, 0x20, 0xF8, 0x99, 0xFF, 0x08, 0x00, 0x01};
+    struct Case {
+        int fileBits, surfaceBits;
+        std::vector<uint8_t> row0, row1;  // file rows, top then bottom
+        std::vector<uint8_t> expect;      // the bottom row first, then the top
+    } cases[] = {
+        {8, 16, {0}, {1}, {0x3F, 0x00, 0x82, 0x7C}},  // (R >> 3) << 10 | (G >> 3) << 5 | B >> 3
+        {8, 24, {1}, {0}, {0x10, 0x20, 0xF8, 0xFF, 0x08, 0x00}},
+        {16, 16, {0x34, 0x12}, {0x78, 0x56}, {0x78, 0x56, 0x34, 0x12}},
+        {16, 24, {0x00, 0x7C}, {0x21, 0x04}, {0x0F, 0x0F, 0x0F, 0x00, 0x00, 0xFF}},
+        {24, 16, {0xFF, 0x00, 0x00}, {0x00, 0x00, 0xFF}, {0x00, 0x7C, 0x1F, 0x00}},
+        {24, 24, {1, 2, 3}, {4, 5, 6}, {4, 5, 6, 1, 2, 3}},
+        {32, 16, {0x08, 0x10, 0x20, 0xAA}, {0xFF, 0xFF, 0xFF, 0x00}, {0xFF, 0x7F, 0x41, 0x10}},
+        {32, 24, {1, 2, 3, 4}, {5, 6, 7, 8}, {5, 6, 7, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileBits * 100 + c.surfaceBits);
+        const DXGLrowConverter cnv = DXGLfindConverter(c.fileBits, c.surfaceBits);
+        ASSERT_TRUE(cnv);
+        std::vector<uint8_t> file = c.row0;
+        file.insert(file.end(), c.row1.begin(), c.row1.end());
+        std::vector<uint8_t> out(c.expect.size());
+        const int32_t stride = (int32_t)c.row0.size(), dstStride = (int32_t)out.size() / 2;
+        cnv(file.data() + stride, 1, 2, out.data(), -stride, dstStride, palette);
+        EXPECT_EQ(out, c.expect);
+    }
+    EXPECT_FALSE(DXGLfindConverter(4, 32));
+    EXPECT_FALSE(DXGLfindConverter(32, 8));
+}
+
 TEST_F(Pictures, NamesKeepWholeNames) {
     const std::string longName(200, 'n');
     PICnameSet(5, 0, ("Graph\\sub:" + longName + ".png").c_str());
