@@ -28,10 +28,7 @@ namespace {
 class Engine : public ::testing::Test {
 protected:
     void SetUp() override {
-        APPresetAll();
-        ASSERT_TRUE(PLTinit(HLbackend()));
-        WINcreate(1, 0);
-        ASSERT_TRUE(DXGLinit(AppState.mainWindow, 800, 600, 32, 0x300));
+        ASSERT_TRUE(HARNopenDisplay());
         AppState.drawing = 1;
         EngineState.quietRequest = 0;
     }

@@ -10,6 +10,7 @@
 #include "graphics/compose.h"
 #include "graphics/device.h"
 #include "graphics/surface.h"
+#include "harness.h"
 #include "platform/headless/headless.h"
 #include "text/standins.h"
 
@@ -22,10 +23,7 @@ constexpr int W = 800, H = 600;
 class Compose : public ::testing::Test {
 protected:
     void SetUp() override {
-        APPresetAll();
-        ASSERT_TRUE(PLTinit(HLbackend()));
-        WINcreate(1, 0);
-        ASSERT_TRUE(DXGLinit(AppState.mainWindow, W, H, 32, 0x300));
+        ASSERT_TRUE(HARNopenDisplay());
         BLTselectKernels();
         AppState.drawing = 1;
         EngineState.quietRequest = 0;

@@ -7,6 +7,7 @@
 #include "graphics/device.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"
+#include "harness.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -14,10 +15,7 @@ namespace {
 class Present : public ::testing::Test {
 protected:
     void SetUp() override {
-        APPresetAll();
-        ASSERT_TRUE(PLTinit(HLbackend()));
-        WINcreate(1, 0);
-        ASSERT_TRUE(DXGLinit(AppState.mainWindow, 800, 600, 32, 0x300));
+        ASSERT_TRUE(HARNopenDisplay());
         DXGLSurface* p = SurfaceTable[1001];
         for (int y = 0; y < 600; y++)
             for (int x = 0; x < 800; x++) *DXGLpixel(p, x, y) = 0xFF000000u | (uint32_t)(y << 10) | (uint32_t)x;
