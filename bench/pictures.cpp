@@ -32,7 +32,7 @@ void setUpFiles() {
     PLTsetGameFolder(dir.c_str());
     std::mt19937 rng(3);
     // A photographic-looking picture: smooth gradients with some noise.
-    PNGspec png;
+    PNGfixture png;
     png.w = W;
     png.h = H;
     png.colourType = PNG_COLOR_TYPE_RGB_ALPHA;

@@ -14,9 +14,9 @@
 
 namespace {
 
-PNGspec spec(int w, int h, int type, int depth, std::vector<uint16_t> samples, std::vector<uint8_t> pal = {},
+PNGfixture pngOf(int w, int h, int type, int depth, std::vector<uint16_t> samples, std::vector<uint8_t> pal = {},
              std::vector<uint8_t> trns = {}, bool interlaced = false) {
-    PNGspec s;
+    PNGfixture s;
     s.w = w;
     s.h = h;
     s.colourType = type;
@@ -84,35 +84,35 @@ TEST_F(Pictures, BmpFixturesDecodeExactly) {
 TEST_F(Pictures, PngFixturesDecodeExactly) {
     struct Case {
         const char* what;
-        PNGspec spec;
+        PNGfixture png;
         std::vector<uint32_t> expect;
     } cases[] = {
-        {"grey", spec(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), {0xFF000000, 0xFF808080, 0xFFFFFFFF}},
-        {"grey with alpha", spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 20, 200, 0}), {0x140A0A0A, 0x00C8C8C8}},
+        {"grey", pngOf(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255}), {0xFF000000, 0xFF808080, 0xFFFFFFFF}},
+        {"grey with alpha", pngOf(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 20, 200, 0}), {0x140A0A0A, 0x00C8C8C8}},
         {"palette with transparency",
-         spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 0}, {255, 0, 0, 0, 255, 0}, {128}),
+         pngOf(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 0}, {255, 0, 0, 0, 255, 0}, {128}),
          {0x80FF0000, 0xFF00FF00, 0x80FF0000}},
-        {"16 bits per sample", spec(2, 1, PNG_COLOR_TYPE_RGB, 16, {0x1234, 0xABCD, 0xFFFF, 0, 0x00FF, 0x8000}),
+        {"16 bits per sample", pngOf(2, 1, PNG_COLOR_TYPE_RGB, 16, {0x1234, 0xABCD, 0xFFFF, 0, 0x00FF, 0x8000}),
          {0xFF12ABFF, 0xFF000080}},
-        {"2-bit grey", spec(5, 1, PNG_COLOR_TYPE_GRAY, 2, {0, 1, 2, 3, 1}),
+        {"2-bit grey", pngOf(5, 1, PNG_COLOR_TYPE_GRAY, 2, {0, 1, 2, 3, 1}),
          {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF, 0xFF555555}},
-        {"2-bit palette", spec(5, 2, PNG_COLOR_TYPE_PALETTE, 2, {0, 1, 2, 3, 3, 3, 2, 1, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+        {"2-bit palette", pngOf(5, 2, PNG_COLOR_TYPE_PALETTE, 2, {0, 1, 2, 3, 3, 3, 2, 1, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
          {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0A0B0C, 0xFF0A0B0C, 0xFF070809, 0xFF040506,
           0xFF010203, 0xFF010203}},
-        {"RGBA", spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 250, 251, 252, 253}), {0x04010203, 0xFDFAFBFC}},
-        {"interlaced RGB", spec(3, 3, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}, {}, {}, true),
+        {"RGBA", pngOf(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 250, 251, 252, 253}), {0x04010203, 0xFDFAFBFC}},
+        {"interlaced RGB", pngOf(3, 3, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}, {}, {}, true),
          {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112, 0xFF131415, 0xFF161718,
           0xFF191A1B}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<uint8_t> png = PNGimage(c.spec);
+        const std::vector<uint8_t> png = PNGimage(c.png);
         ASSERT_FALSE(png.empty());
         int bits = 0, w = 0, h = 0;
         ASSERT_EQ(PNGgetInfo(png.data(), png.size(), &bits, &w, &h), 1);
         EXPECT_EQ(bits, 32);
-        EXPECT_EQ(w, c.spec.w);
-        EXPECT_EQ(h, c.spec.h);
+        EXPECT_EQ(w, c.png.w);
+        EXPECT_EQ(h, c.png.h);
         put("p.png", png);
         ASSERT_EQ(DXGLloadSurf(5, "p.png", 0), 1);
         EXPECT_EQ(pixels(5), c.expect);
@@ -129,9 +129,9 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
     };
     std::vector<uint8_t> truncated = good;
     truncated.pop_back();
-    std::vector<uint8_t> png = PNGimage(spec(64, 64, PNG_COLOR_TYPE_RGB, 8, std::vector<uint16_t>(64 * 64 * 3, 7)));
+    std::vector<uint8_t> png = PNGimage(pngOf(64, 64, PNG_COLOR_TYPE_RGB, 8, std::vector<uint16_t>(64 * 64 * 3, 7)));
     std::vector<uint8_t> cutPng(png.begin(), png.begin() + (long)png.size() / 2);
-    std::vector<uint8_t> hugePng = PNGimage(spec(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0}));
+    std::vector<uint8_t> hugePng = PNGimage(pngOf(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0}));
     hugePng[16] = 0x00; hugePng[17] = 0x01; hugePng[18] = 0x86; hugePng[19] = 0xA0;  // width 100000
     const uLong crc = crc32(0, hugePng.data() + 12, 17);  // a valid header chunk, refused by its size
     for (int i = 0; i < 4; i++) hugePng[29 + i] = (uint8_t)(crc >> (24 - 8 * i));

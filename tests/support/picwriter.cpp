@@ -57,7 +57,7 @@ int channelsOf(int colourType) {
 }
 }  // namespace
 
-std::vector<uint8_t> PNGimage(const PNGspec& s) {
+std::vector<uint8_t> PNGimage(const PNGfixture& s) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);

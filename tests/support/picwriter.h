@@ -13,7 +13,7 @@ std::vector<uint8_t> BMPimage(int w, int h, int bits, const std::vector<uint32_t
 
 // samples: channels per pixel in file order (grey; grey, alpha; R, G, B; R, G, B, A;
 // or the palette index), rows top-down, each sample in 0 .. 2^depth - 1.
-struct PNGspec {
+struct PNGfixture {
     int w = 1, h = 1;
     int colourType = 0;  // PNG_COLOR_TYPE_*
     int depth = 8;
@@ -22,7 +22,7 @@ struct PNGspec {
     std::vector<uint8_t> trnsAlpha;   // palette alphas
     bool interlaced = false;
 };
-std::vector<uint8_t> PNGimage(const PNGspec& spec);
+std::vector<uint8_t> PNGimage(const PNGfixture& fixture);
 
 // Writes bytes to <gameDir>/<folder>/<name>, making the folder.
 void PICputFile(const std::string& gameDir, const std::string& folder, const std::string& name,
