@@ -9,6 +9,10 @@
 #include "files/mask.h"
 #include "files/random.h"
 #include "graphics/cell.h"
+#include "graphics/compose.h"
+#include "graphics/picture.h"
+#include "graphics/present.h"
+#include "graphics/view.h"
 #include "graphics/surface.h"
 #include "save/standins.h"
 #include "script/compiler.h"
@@ -36,6 +40,10 @@ void APPresetAll() {
     DXGLfreeAll();
     CELLfreeAll();
     CELLresetClips();
+    FRMresetState();
+    VIEWreset();
+    PICresetHistory();
+    ScreenShakeX = ScreenShakeY = 0;
     EXTprmReset();
     FPKreset();
     MASKreset();

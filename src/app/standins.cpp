@@ -43,3 +43,8 @@ void DSKrestore() { TRACE("DSKrestore"); }
 void DSKrelease() { TRACE("DSKrelease"); }
 
 void APPinfoSetDefaults() { TRACE("APPinfoSetDefaults"); }
+
+int32_t WINswitchingMode;
+MouseRec Mouse;
+MouseStateRec MouseState;
+void INPupdateCursor(int32_t) { TRACE("INPupdateCursor"); }

@@ -32,3 +32,21 @@ void APPinfoSetDefaults();
 
 // Test record: how often INPclearTriggers cleared the current group.
 extern int32_t INPstandinClears;
+
+// Mode switching: set for the length of a windowed/fullscreen switch, so that the
+// picture history stays untouched while surfaces are rebuilt.
+extern int32_t WINswitchingMode;
+
+// The cursor model: the switches the compositor's cursor pass reads.
+struct MouseRec {
+    int32_t cursorShown;      // the software cursor is forced visible
+    int32_t cursorMode;       // non-zero: shown unless the message windows hide it
+    int32_t winCursorLoaded;  // a system cursor is loaded: no software cursor is drawn
+};
+extern MouseRec Mouse;
+// The tick's mouse position in page coordinates.
+struct MouseStateRec {
+    int32_t x, y;
+};
+extern MouseStateRec MouseState;
+void INPupdateCursor(int32_t force);

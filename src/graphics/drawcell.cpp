@@ -108,9 +108,22 @@ bool FRMprepareCell(int32_t dstSurface, int32_t cell, const Rectangle* clip, Cel
     return true;
 }
 
+static void drawPrepared(int32_t dstSurface, int32_t cell, const CellDrawArgs& a);
+
 void FRMdrawCell(int32_t dstSurface, int32_t cell, const Rectangle* clip) {
     CellDrawArgs a;
-    if (!FRMprepareCell(dstSurface, cell, clip, &a)) return;
+    if (FRMprepareCell(dstSurface, cell, clip, &a)) drawPrepared(dstSurface, cell, a);
+}
+
+void FRMdrawCellInBounds(int32_t dstSurface, int32_t cell) {
+    CellDrawArgs a;
+    if (!FRMprepareCell(dstSurface, cell, nullptr, &a)) return;
+    const DXGLSurface* ds = DXGLsurf(dstSurface);
+    a.clip = Rectangle{0, 0, ds->width, ds->height};
+    drawPrepared(dstSurface, cell, a);
+}
+
+static void drawPrepared(int32_t dstSurface, int32_t cell, const CellDrawArgs& a) {
     CellRec* c = CellTable[cell];
     LastDrawRect = a.dst;
     BLTcurDraw = c;

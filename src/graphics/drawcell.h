@@ -10,6 +10,9 @@ extern Rectangle LastDrawRect;
 // clip: null for the destination's bounds. Cells that do not exist or whose
 // destination surface is missing are skipped.
 void FRMdrawCell(int32_t dstSurface, int32_t cell, const Rectangle* clip);
+// As FRMdrawCell, clipped to the destination's bounds only, without the cell's clip
+// entry (which is in page coordinates): for draws into buffers other than the page.
+void FRMdrawCellInBounds(int32_t dstSurface, int32_t cell);
 
 // The arguments a draw hands its kernel; FRMdrawCell fills them and calls the kernel.
 struct CellDrawArgs {

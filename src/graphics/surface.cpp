@@ -4,7 +4,8 @@
 #include <new>
 #include "graphics/blt.h"
 #include "graphics/cell.h"
-#include "graphics/standins.h"
+#include "graphics/compose.h"
+#include "graphics/picture.h"
 
 DXGLSurface* SurfaceTable[kSurfaceCount];
 
@@ -67,6 +68,7 @@ int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags
         DXGLfreeSurf(index);
         return 0;
     }
+    PIChistoryCreated(index, width, height, flags);
     return 1;
 }
 
@@ -76,8 +78,49 @@ int DXGLfreeSurf(int32_t index) {
     DXGLlockSurf(index, 0);
     std::free(s->pixels);
     if (s->cellTableFlags & 0x80000000u) std::free(s->cellTable);
+    std::free(s->saved);
     delete s;
     SurfaceTable[index] = nullptr;
+    PIChistoryFreed(index);
+    return 1;
+}
+
+int DXGLbackupSurf(int32_t index) {
+    if (!DXGLisSurf(index)) return 0;
+    DXGLSurface* s = SurfaceTable[index];
+    if (DXGLisHeapKind(s->kind)) return 1;  // heap pixels stay where they are
+    const size_t row = (size_t)s->bytesPerPixel * (size_t)s->width;
+    std::free(s->saved);
+    s->saved = (uint8_t*)std::calloc(row * (size_t)s->height, 1);
+    if (!s->saved) return 0;
+    for (int32_t y = 0; y < s->height; y++) std::memcpy(s->saved + row * y, s->pixels + (size_t)s->pitch * y, row);
+    // The store goes with the device, as a DIB section or a device surface does.
+    std::free(s->pixels);
+    s->pixels = nullptr;
+    return 1;
+}
+
+int DXGLrestoreSurf(int32_t index) {
+    DXGLSurface* s = DXGLsurf(index);
+    if (!s || !s->saved || DXGLisHeapKind(s->kind)) return 0;
+    // Set the record aside; the new surface takes over its saved rows and cell table.
+    DXGLSurface old = *s;
+    s->saved = nullptr;
+    s->cellTableFlags = 0;
+    s->cellTable = nullptr;
+    s->cellCount = 0;
+    if (!DXGLcreateSurf((uint32_t)index, old.width, old.height, old.kind | 0x40000000u)) {
+        std::free(old.saved);
+        if (old.cellTableFlags & 0x80000000u) std::free(old.cellTable);
+        return 0;
+    }
+    DXGLSurface* n = SurfaceTable[index];
+    const size_t row = (size_t)old.bytesPerPixel * (size_t)old.width;
+    for (int32_t y = 0; y < n->height; y++) std::memcpy(n->pixels + (size_t)n->pitch * y, old.saved + row * y, row);
+    std::free(old.saved);
+    n->cellTableFlags = old.cellTableFlags;
+    n->cellTable = old.cellTable;
+    n->cellCount = old.cellCount;
     return 1;
 }
 

@@ -42,6 +42,7 @@ struct DXGLSurface {
     int32_t cellCount;         // entries before the terminator (owned copies only)
     uint8_t* pixels;
     Rectangle lockRect;
+    uint8_t* saved;            // during a display-mode switch: the packed rows kept aside
 };
 
 extern DXGLSurface* SurfaceTable[kSurfaceCount];
@@ -68,6 +69,14 @@ bool DXGLclipRect(Rectangle* partner, Rectangle* rect, const Rectangle* bounds);
 int DXGLblt(int32_t src, const Rectangle* srcRect, int32_t dst, const Rectangle* dstRect, uint32_t colourKey);
 int DXGLbltNoClip(int32_t src, const Rectangle* srcRect, int32_t dst, const Rectangle* dstRect,
                   uint32_t colourKey);
+
+// The two halves of a display-mode switch: the pixels of a DIB or device-kind surface
+// go aside (the store is released), then come back into a surface created afresh.
+int DXGLbackupSurf(int32_t index);
+int DXGLrestoreSurf(int32_t index);
+// Kind of a surface's store: heap, DIB section, or neither (a device surface).
+inline bool DXGLisHeapKind(uint32_t kind) { return (kind & kSurfHeap) != 0; }
+inline bool DXGLisDibKind(uint32_t kind) { return !(kind & kSurfHeap) && (kind & kSurfDib); }
 
 // Rectangles worked on in 64 bits, so that data-given edges never overflow.
 struct Rect64 {

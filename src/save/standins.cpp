@@ -1,6 +1,7 @@
 #include "save/standins.h"
 #include "base/trace.h"
 #include <cstring>
+#include <strings.h>
 
 namespace {
 uint8_t g_flags[3200 / 8];
@@ -40,7 +41,14 @@ int32_t SAVreadGlobal() { TRACE("SAVreadGlobal"); return 0; }
 int32_t SAVperformLoad() { TRACE("SAVperformLoad"); return 0; }
 int32_t SAVcaptureThumbnail() { TRACE("SAVcaptureThumbnail"); return SAVstandinThumbResult; }
 void SAVpushMemorySave() { TRACE("SAVpushMemorySave"); }
-int32_t PAGEfileIdByPath(const char*) { return 0; }
+const char* PAGEstandinNames[8];
+int32_t PAGEfileIdByPath(const char* path) {
+    if (!path) return 0;
+    const size_t n = std::strlen(path);
+    for (int32_t i = 0; i < 8; i++)
+        if (PAGEstandinNames[i] && strncasecmp(PAGEstandinNames[i], path, n) == 0) return i + 1;
+    return 0;
+}
 
 void SAVresetStandins() {
     std::memset(g_flags, 0, sizeof g_flags);
@@ -49,4 +57,5 @@ void SAVresetStandins() {
     SAVglobalWrites = 0;
     SkipPageEndFlag = 0;
     SAVstandinThumbResult = 0;
+    for (const char*& n : PAGEstandinNames) n = nullptr;
 }

@@ -17,8 +17,11 @@ int32_t SAVcaptureThumbnail();
 void SAVpushMemorySave();
 extern int32_t SkipPageEndFlag;  // set when a page ends in skip mode
 
-// The script-file registry: the id of a registered name (0 = none).
+// The script-file registry: the id of the first registered name that begins with
+// path, compared without regard to case (0 = none).
 int32_t PAGEfileIdByPath(const char* path);
+// Test control: the registered names; entry i has id i + 1.
+extern const char* PAGEstandinNames[8];
 
 void SAVresetStandins();
 

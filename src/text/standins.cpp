@@ -11,3 +11,7 @@ int32_t EXCprocess() {
     return TXTstandinExcResult;
 }
 void MENUtick() { TRACE("MENUtick"); }
+
+MsgWin MsgWinTable[kMsgWinCount];
+uint32_t CursorHide;
+uint32_t HiddenState;

@@ -5,7 +5,10 @@
 #include "app/standins.h"
 #include "app/window.h"
 #include "base/trace.h"
-#include "graphics/standins.h"
+#include "graphics/cell.h"
+#include "graphics/compose.h"
+#include "graphics/device.h"
+#include "graphics/surface.h"
 #include "platform/headless/headless.h"
 #include "save/standins.h"
 #include "script/standins.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -24,9 +28,7 @@ namespace {
 class Engine : public ::testing::Test {
 protected:
     void SetUp() override {
-        APPresetAll();
-        ASSERT_TRUE(PLTinit(HLbackend()));
-        WINcreate(1, 0);
+        ASSERT_TRUE(HARNopenDisplay());
         AppState.drawing = 1;
         EngineState.quietRequest = 0;
     }
@@ -35,24 +37,36 @@ protected:
     HarnessTrace trace;
 };
 
+// An ordinary cell that changed: the compositor redraws it and presents the whole page.
+CellRec* dirtyCell(int32_t n) {
+    CellRec* c = CELLallocContext(n);
+    c->shown = 1;
+    c->dirty = 1;
+    return c;
+}
+
 TEST_F(Engine, FrameCallOrder) {
-    GFXstandin.base = 1;
+    dirtyCell(0);
+    const size_t presents = HLpresents().size();
     trace.start();
     EXPECT_EQ(ENGframe(2), 0);
     const char* tick = "INPtick EXCprocess VMrunFrame MENUtick CHIPupdateAll";
-    std::string expect = std::string("IMEsync ") + tick + " " + tick +
-                         " FRMbuildDrawList FRMsortDrawList MOVpollEvents FRMdrawBase FRMdrawOverlayCells"
-                         " FRMdrawCursors FRMclearDirty DXGLpresent";
+    std::string expect = std::string("IMEsync ") + tick + " " + tick + " MOVpollEvents";
     EXPECT_EQ(trace.joined(), expect);
     EXPECT_EQ(FrameClock.lastTicks, 2);
     EXPECT_EQ(EngineState.frameDrawn, 1);
+    ASSERT_EQ(HLpresents().size(), presents + 1);
+    EXPECT_EQ(HLpresents().back().rects.size(), 1u);
+    EXPECT_EQ(HLpresents().back().rects[0].right, 800);
+    EXPECT_EQ(HLpresents().back().rects[0].bottom, 600);
+    EXPECT_EQ(CELLget(0)->dirty, 0);  // the dirty flags were cleared
 }
 
 TEST_F(Engine, ZeroTicksOnlyDraws) {
     trace.start();
     EXPECT_EQ(ENGframe(0), 0);
     EXPECT_EQ(count("INPtick"), 0);
-    EXPECT_EQ(count("FRMdrawBase"), 1);
+    EXPECT_EQ(count("MOVpollEvents"), 1);
     EXPECT_EQ(FrameClock.lastTicks, 0);
 }
 
@@ -106,10 +120,13 @@ TEST_F(Engine, FatalScriptStatusDestroysTheWindow) {
 
 TEST_F(Engine, DrawingSwitchOffStopsTheFrame) {
     AppState.drawing = 0;
+    dirtyCell(0);
+    const size_t presents = HLpresents().size();
     trace.start();
     EXPECT_EQ(ENGframe(2), 1);
     EXPECT_EQ(count("INPtick"), 0);
-    EXPECT_EQ(count("FRMdrawBase"), 0);
+    EXPECT_EQ(count("MOVpollEvents"), 0);
+    EXPECT_EQ(HLpresents().size(), presents);
 }
 
 TEST_F(Engine, QuietCountdownClearsTriggersForExactlyOneSecondOfTicks) {
@@ -143,30 +160,68 @@ TEST_F(Engine, PageEndedInSkipModeEndsTheTickLoop) {
     EXPECT_EQ(SkipPageEndFlag, 0);
 }
 
+// The present decision, through small scenes: which passes drew and the rectangles
+// they collected decide between the whole page, the dirty rectangles and nothing.
 TEST_F(Engine, PresentDecision) {
+    ASSERT_TRUE(DXGLcreateSurf(10, 20, 10, kSurfHeap));
+    ASSERT_TRUE(DXGLcreateSurf(998, 256, 256, kSurfHeap));
+    ASSERT_TRUE(DXGLcreateSurf(999, 256, 256, kSurfHeap));
+    auto sprite = [](int32_t n, int32_t x, int32_t y, int32_t shown) {
+        CellRec* c = CELLallocContext(n);
+        c->overlayMode = 2;
+        c->srcSurface = 10;
+        c->srcW = 20;
+        c->srcH = 10;
+        c->posX = x;
+        c->posY = y;
+        c->shown = shown;
+        c->dirty = 1;
+    };
     struct Case {
         const char* what;
-        int32_t base, overlay, cursor, dirty;
+        std::function<void()> scene;
         int presents;
-        int32_t count;  // -1 whole page
+        Rectangle shown;  // the one rectangle presented
     } cases[] = {
-        {"ordinary cells drawn: whole page", 1, 1, 1, 3, 1, -1},
-        {"overlay with dirty rectangles", 0, 1, 0, 3, 1, 3},
-        {"cursor with dirty rectangles", 0, 0, 1, 2, 1, 2},
-        {"overlay without rectangles: whole page", 0, 1, 0, 0, 1, -1},
-        {"nothing drawn: nothing presented", 0, 0, 0, 5, 0, 0},
-        {"more rectangles than the table: capped", 0, 1, 0, 20, 1, 16},
+        {"ordinary cell drawn: whole page", [&] { dirtyCell(3); sprite(4, 30, 40, 1); }, 1, {0, 0, 800, 600}},
+        {"overlay sprite: its rectangle", [&] { sprite(4, 30, 40, 1); }, 1, {30, 40, 50, 50}},
+        {"cursor: its rectangle",
+         [] {
+             Mouse.cursorMode = 1;
+             MouseState = MouseStateRec{100, 120};
+         },
+         1, {100, 120, 132, 152}},
+        {"forced overlay pass without rectangles: whole page",
+         [&] {
+             sprite(4, 30, 40, 0);
+             ForceRedraw = 1;
+         },
+         1, {0, 0, 800, 600}},
+        {"nothing drawn: nothing presented", [] { CELLallocContext(3); }, 0, {}},
+        {"more rectangles than the table: the union of the first 16",
+         [&] {
+             for (int32_t i = 0; i < 20; i++) sprite(i, i * 30, 0, 1);
+         },
+         1, {0, 0, 470, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GFXstandin = GFXstandinControl{c.base, c.overlay, c.cursor, c.dirty, 1};
-        GFXpresentCalls = 0;
-        GFXlastPresent = GFXpresentCall{-9, -9};
+        CELLfreeAll();
+        FRMresetState();
+        Mouse = MouseRec{};
+        c.scene();
+        const size_t before = HLpresents().size();
         ENGframe(0);
-        EXPECT_EQ(GFXpresentCalls, c.presents);
+        ASSERT_EQ(HLpresents().size(), before + c.presents);
         if (c.presents) {
-            EXPECT_EQ(GFXlastPresent.page, 0);
-            EXPECT_EQ(GFXlastPresent.count, c.count);
+            const HLpresentRecord& p = HLpresents().back();
+            ASSERT_EQ(p.rects.size(), 1u);
+            EXPECT_EQ(p.rects[0].left, c.shown.left);
+            EXPECT_EQ(p.rects[0].top, c.shown.top);
+            EXPECT_EQ(p.rects[0].right, c.shown.right);
+            EXPECT_EQ(p.rects[0].bottom, c.shown.bottom);
+            EXPECT_EQ(p.dx, 0);
+            EXPECT_EQ(p.dy, 0);
         }
     }
 }
@@ -179,9 +234,10 @@ TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
     trace.start();
     ENGterm();
     EXPECT_EQ(trace.joined(),
-              "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice VMshutdown IMEdetach MOVreset DXGLrelease "
+              "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice VMshutdown IMEdetach MOVreset "
               "SNDisSysVoiceBusy SNDisSysVoiceBusy SNDisSysVoiceBusy OGGshutdown DSLrelease INPreleaseAll");
     EXPECT_FALSE(HLwindow().visible);
+    EXPECT_FALSE(DXGLisSurf(1001));  // the display went with the device
 }
 
 TEST_F(Engine, ExitVoiceWaitIsBounded) {

@@ -1,7 +1,9 @@
 #include "app/appstate.h"
 #include "app/entry.h"
 #include "app/window.h"
-#include "graphics/standins.h"
+#include "graphics/device.h"
+#include "graphics/surface.h"
+#include "graphics/view.h"
 #include "platform/headless/headless.h"
 #include "save/standins.h"
 #include "script/standins.h"
@@ -37,8 +39,18 @@ TEST(Entry, SecondCopyEndsWithOneAndOpensNoWindow) {
 TEST(Entry, EmptyGameFolderStartsWithDefaultsAndEndsNormally) {
     HarnessTrace trace;
     trace.start();
-    int32_t code = HARNrun(HarnessRun{HARNtempDir(), 5, {}});
+    bool displayReady = false;
+    int32_t code = HARNrun(HarnessRun{HARNtempDir(), 5, [&](uint32_t frame) {
+                                          if (frame != 1) return;
+                                          // The display surfaces, the work surface and the view defaults.
+                                          displayReady = DXGLisSurf(1000) && DXGLisSurf(1001) && DXGLisSurf(1002) &&
+                                                         DXGLisSurf(1003) && DXGLisSurf(997) &&
+                                                         SurfaceTable[997]->width == 800 &&
+                                                         ViewState.fovFactor == 0.25f &&
+                                                         ViewState.cameraDistance == 20.0f;
+                                      }});
     trace.stop();
+    EXPECT_TRUE(displayReady);
     EXPECT_EQ(code, kExitNormal);
     EXPECT_EQ(AppState.mountedArchives, 0);
     // No global save: fullscreen, animated cursors, text size 0, smoothing on.
@@ -53,12 +65,11 @@ TEST(Entry, EmptyGameFolderStartsWithDefaultsAndEndsNormally) {
     // The start-up and exit steps in their order.
     std::string t = trace.joined();
     EXPECT_TRUE(HARNinOrder(trace.names, {"APPinfoSetDefaults", "SAVreadGlobal", "DSKinit", "DSKsave", "WINplace",
-                                           "DSLcreate", "OGGinit", "DXGLinit", "DXGLsetFov", "DXGLsetCamera",
-                                           "WINplace", "INPinit", "INPwarpPointer", "MOVinit", "IMEattach",
-                                           "IMEresetRequests", "VMstartup", "VMstartScript", "DXGLloadSurf",
-                                           "DXGLloadSurf", "SNDloadChannel", "INPflushAsyncKeys"}))
+                                           "DSLcreate", "OGGinit", "WINplace", "INPinit", "INPwarpPointer",
+                                           "MOVinit", "IMEattach", "IMEresetRequests", "VMstartup",
+                                           "VMstartScript", "SNDloadChannel", "INPflushAsyncKeys"}))
         << t;
-    size_t term = t.find("VMshutdown IMEdetach MOVreset DXGLrelease OGGshutdown DSLrelease INPreleaseAll");
+    size_t term = t.find("VMshutdown IMEdetach MOVreset OGGshutdown DSLrelease INPreleaseAll");
     ASSERT_NE(term, std::string::npos) << t;
     EXPECT_NE(t.find("WINtoWindowed", term - 40), std::string::npos);  // fullscreen at destruction
     // Windowed again by then, so the desktop keeper only frees its records.
@@ -73,7 +84,7 @@ TEST(Entry, FullscreenFlagKeptAcrossDestruction) {
 
 TEST(Entry, FailedEngineStartReturnsE813WithoutShutdown) {
     for (int which = 0; which < 2; which++) {
-        GFXstandin.initResult = which == 0 ? 0 : 1;  // the display ...
+        DXGLofferedCount = which == 0 ? 0 : 3;       // a display without modes ...
         VMstandinStartResult = which == 1 ? 0 : 1;   // ... or the start script
         HarnessTrace trace;
         trace.start();

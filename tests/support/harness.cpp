@@ -1,6 +1,8 @@
 #include "harness.h"
 #include "app/appstate.h"
 #include "app/entry.h"
+#include "app/window.h"
+#include "graphics/device.h"
 #include "base/trace.h"
 #include "platform/headless/headless.h"
 
@@ -70,4 +72,11 @@ bool HARNinOrder(const std::vector<std::string>& names, const std::vector<std::s
     for (const std::string& n : names)
         if (i < expect.size() && n == expect[i]) i++;
     return i == expect.size();
+}
+
+bool HARNopenDisplay() {
+    APPresetAll();
+    if (!PLTinit(HLbackend())) return false;
+    WINcreate(1, 0);
+    return DXGLinit(AppState.mainWindow, 800, 600, 32, 0x300) == 1;
 }

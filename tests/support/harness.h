@@ -29,5 +29,9 @@ struct HarnessTrace {
     std::vector<std::string> names;
 };
 
+// Fresh tables, the headless backend, the main window and the display device, as the
+// engine has them between start-up and shut-down (without the main loop). True when ready.
+bool HARNopenDisplay();
+
 // Whether the names of `expect` appear in `names` in this order (others may come between).
 bool HARNinOrder(const std::vector<std::string>& names, const std::vector<std::string>& expect);
