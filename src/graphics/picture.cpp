@@ -7,7 +7,7 @@
 #include "graphics/surface.h"
 #include "platform/text.h"
 #include "save/standins.h"
-#include "script/standins.h"
+#include "script/debug.h"
 
 PicHistoryRec PicHistory;
 char PicNames[kPicNameSurfaces][kPicNameSubs][kPicNameLength];

@@ -9,14 +9,3 @@ void VMshutdown() { TRACE("VMshutdown"); }
 int32_t VMstartScript(const char*) { TRACE("VMstartScript"); return VMstandinStartResult; }
 int32_t VMrunFrame() { TRACE("VMrunFrame"); return VMstandinRunResult; }
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-void DBGprint(const char* format, ...) {
-    static const bool on = std::getenv("KESTREL_DEBUG") != nullptr;
-    if (!on || !format) return;
-    va_list ap;
-    va_start(ap, format);
-    std::vfprintf(stderr, format, ap);
-    va_end(ap);
-}

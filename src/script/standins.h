@@ -9,5 +9,3 @@ int32_t VMrunFrame();                     // 1: destroy the main window
 extern int32_t VMstandinStartResult;  // test control: VMstartScript's result
 extern int32_t VMstandinRunResult;    // test control: VMrunFrame's result
 
-// The debug printer: prints nothing unless the environment asks for it.
-void DBGprint(const char* format, ...);
