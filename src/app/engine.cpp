@@ -9,7 +9,7 @@
 #include "graphics/surface.h"
 #include "platform/platform.h"
 #include "save/standins.h"
-#include "script/standins.h"
+#include "script/interp.h"
 #include "script/vars.h"
 #include "sound/standins.h"
 #include "text/standins.h"

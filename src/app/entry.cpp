@@ -9,9 +9,11 @@
 #include "files/mask.h"
 #include "files/random.h"
 #include "graphics/cell.h"
+#include "graphics/celltask.h"
 #include "graphics/surface.h"
 #include "save/standins.h"
 #include "script/compiler.h"
+#include "script/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
@@ -42,6 +44,8 @@ void APPresetAll() {
     RNDreset();
     SCRreset();
     VMresetStack();
+    VMresetInterp();
+    CELLresetTasks();
     CMPreset();
     SAVresetStandins();
     WINshutdowns = 0;

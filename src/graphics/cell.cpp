@@ -1,7 +1,7 @@
 #include "graphics/cell.h"
 #include <cstring>
 #include <new>
-#include "graphics/standins.h"
+#include "graphics/celltask.h"
 
 CellRec* CellTable[kCellTableSize];
 ClipTableRec ClipTable = {{{0, 0, 800, 600}}, 1};

@@ -19,7 +19,6 @@ void DXGLrelease() { TRACE("DXGLrelease"); }
 int DXGLsetFov(float) { TRACE("DXGLsetFov"); return 1; }
 void DXGLsetCamera(const float*, float, const float*) { TRACE("DXGLsetCamera"); }
 int DXGLloadSurf(uint32_t, const char*, uint32_t) { TRACE("DXGLloadSurf"); return 0; }
-void CELLstopTask(int32_t) {}
 
 void FRMbuildDrawList() { TRACE("FRMbuildDrawList"); }
 void FRMsortDrawList() { TRACE("FRMsortDrawList"); }

@@ -9,9 +9,6 @@ int DXGLsetFov(float f);
 void DXGLsetCamera(const float eye[3], float distance, const float angles[3]);
 int DXGLloadSurf(uint32_t indexAndHints, const char* name, uint32_t flags);
 
-// Cell tasks: ends the animation task of a cell whose record is freed.
-void CELLstopTask(int32_t cell);
-
 // Frame composition and presentation.
 extern int32_t CurrentPage;
 extern int32_t ForceRedraw;

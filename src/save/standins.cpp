@@ -14,6 +14,8 @@ int32_t SAVglobalWriteEnabled;
 int32_t SAVglobalWrites;
 int32_t SkipPageEndFlag;
 int32_t SAVstandinThumbResult;
+uint32_t VmModeFlags;
+int32_t ReplayContext = -1;
 
 int32_t SAVtestGlobalFlag(int32_t n) {
     if (n < 0 || n >= 3200) return 0;
@@ -49,4 +51,6 @@ void SAVresetStandins() {
     SAVglobalWrites = 0;
     SkipPageEndFlag = 0;
     SAVstandinThumbResult = 0;
+    VmModeFlags = 0;
+    ReplayContext = -1;
 }

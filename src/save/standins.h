@@ -20,6 +20,11 @@ extern int32_t SkipPageEndFlag;  // set when a page ends in skip mode
 // The script-file registry: the id of a registered name (0 = none).
 int32_t PAGEfileIdByPath(const char* path);
 
+// The page system's mode word (bit 0x800: a past page is being shown again) and the
+// context that replays it (-1 none).
+extern uint32_t VmModeFlags;
+extern int32_t ReplayContext;
+
 void SAVresetStandins();
 
 // Test control: what SAVcaptureThumbnail reports.

@@ -67,6 +67,10 @@ VmToken* VMargStr(VmToken* t, char (&out)[N]) {
     return VMargStr(t, out, N);
 }
 VmToken* VMargToken(VmToken* t, VmToken* out);
+// What the readers make of one stack entry: false (and out unchanged) for a kind that
+// gives no value of that sort.
+bool VMtokenInt(const VmToken& e, int32_t* out);
+bool VMtokenText(const VmToken& e, char* out, size_t cap);
 VmToken* VMpushInt(VmToken* t, int32_t value);
 VmToken* VMpushVarRef(VmToken* t, int32_t n);
 VmToken* VMpushLocalRef(VmToken* t, int32_t n);

@@ -11,3 +11,5 @@ int32_t EXCprocess() {
     return TXTstandinExcResult;
 }
 void MENUtick() { TRACE("MENUtick"); }
+void FONTsetup() { TRACE("FONTsetup"); }
+void FONTrelease() { TRACE("FONTrelease"); }

@@ -9,3 +9,7 @@ extern int32_t SmoothOffSetting;
 extern int32_t TextSizeSetting;
 
 extern int32_t TXTstandinExcResult;  // test control: what EXCprocess returns
+
+// Font set-up of the script runtime's start-up and shut-down.
+void FONTsetup();
+void FONTrelease();
