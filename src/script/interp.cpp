@@ -26,6 +26,7 @@ namespace {
 // that task left the list during its step.
 int32_t taskCursor = -1;
 bool taskLeft;
+bool runningFreed;  // the running context's record was freed during its step
 
 // Slots that a context will continue in are never evicted from the cache.
 bool slotHeld(int32_t slot) {
@@ -59,6 +60,10 @@ void VMtaskLeft(int32_t p) {
     if (taskCursor < 0) return;
     if (p < taskCursor) taskCursor--;
     else if (p == taskCursor) taskLeft = true;
+}
+
+void VMcontextFreed(int32_t context) {
+    if (context == VmRunningContext) runningFreed = true;
 }
 
 void VMsetContextName(int32_t context, const char* name) {
@@ -111,6 +116,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
     const int32_t context = VmRunningContext;
     CellRec* const rec = VmRunningRec;
     VmStepSlot = VmRunningSlot;
+    runningFreed = false;
     int32_t slot = 0;
     const ScriptSlot* s = nullptr;
     uint32_t status = 0;
@@ -153,7 +159,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         VMdispatch(code[i]);
         status = VmStatus;
         // The handler freed or replaced the running context's own record.
-        if (CELLget(context) != rec) {
+        if (runningFreed || CELLget(context) != rec) {
             status |= VS_TASKEND;
             break;
         }

@@ -29,6 +29,9 @@ int32_t VMtaskPosition(int32_t cell);  // -1 when not listed
 // Called by CELLstopTask when the entry at position p leaves the list, so that the
 // scheduler neither skips nor repeats a task.
 void VMtaskLeft(int32_t p);
+// Called by CELLfreeContext: a handler that frees the running context's own record
+// ends that context's step (a new record may even take the same address).
+void VMcontextFreed(int32_t context);
 
 // Running-context words besides those in vmstack.h.
 extern CellRec* VmRunningRec;  // only VMrunFrame writes it
