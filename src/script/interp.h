@@ -56,7 +56,7 @@ int32_t VMrunFrame();                     // 1: destroy the main window
 uint32_t VMstep(uint32_t position, uint32_t* status);
 
 // The most commands one context runs in one step before it is made to yield.
-constexpr uint32_t kStepBudget = 1u << 27;
+constexpr uint32_t kStepBudget = 1u << 25;
 
 void VMresetInterp();  // task list, requests, names and running words to their start
 
