@@ -105,11 +105,9 @@ uint32_t CELLstartAnime(int32_t cell, const char* file, const char* label, int32
 
 void CellTSet(VmToken* t) {
     int32_t surf = readInt(t, -1);
-    char label[256] = "";
-    VMargStr(t, label);
     build.surface = surf;
     build.frames.clear();
-    FLOWcall(label);
+    FLOWcall(t);
 }
 
 void CellI(VmToken* t) {

@@ -80,10 +80,8 @@ void WaitR(VmToken* t) {
 }
 
 void If(VmToken* t) {
-    int32_t cond = readInt(t);
-    char label[256] = "";
-    VMargStr(t, label);
-    if (cond != 0) jumpToLabel(label);
+    if (readInt(t) == 0) return;
+    if (uint32_t pos = FLOWlabelArg(t, 1)) FLOWjumpTo(pos);
 }
 
 void On(VmToken* t) {
@@ -143,15 +141,13 @@ void Break(VmToken* t) {
 
 void Loop(VmToken* t) {
     int32_t count = readInt(t);
-    char label[256] = "";
-    VMargStr(t, label);
     CellRec* c = VmRunningRec;
     if (!c) return;
     if (count < 0) {
         c->loopCount = 0;
         return;
     }
-    uint32_t pos = VMfindLabel(VmRunningSlot, label, 1);
+    uint32_t pos = FLOWlabelArg(t, 1);
     if (!pos) return;
     int32_t offset = (int32_t)VMoffsetOfPos(pos);
     // loopLabel keeps its saved encoding (0 = none), so a label at offset 0 with no

@@ -51,9 +51,12 @@ const char* baseNameOf(int32_t slot) {
 // The running context now runs slot from pos (status 0x100).
 void enter(int32_t slot, uint32_t pos) {
     VmRunningSlot = slot;
-    if (VmRunningRec) {
-        STRcopy(VmRunningRec->scriptName, sizeof VmRunningRec->scriptName, baseNameOf(slot));
-        VmRunningRec->scriptSlot = slot;
+    if (CellRec* c = VmRunningRec) {
+        const char* base = baseNameOf(slot);
+        size_t n = 0;
+        while (n < sizeof c->scriptName && c->scriptName[n] == base[n] && base[n]) n++;
+        if (n == sizeof c->scriptName || c->scriptName[n] != base[n]) STRcopy(c->scriptName, sizeof c->scriptName, base);
+        c->scriptSlot = slot;
     }
     VmJumpTarget = pos;
     VmStatus |= VS_JUMP;
@@ -181,6 +184,26 @@ uint32_t VMfindLabel(int32_t slot, const char* label, int32_t report) {
     return pos;
 }
 
+uint32_t FLOWlabelArg(VmToken* t, int32_t report) {
+    VmToken arg{0, 0, OK_INT, 0};
+    bool given = (int8_t)t->flags < (int8_t)t->argc;
+    VMargToken(t, &arg);
+    ScriptSlot* s = SCRslot(VmRunningSlot);
+    uint32_t* cached = nullptr;
+    if (s && given && arg.kind == OK_STRING && arg.value != kNone) {
+        cached = s->labelCache[(arg.value ^ (arg.value >> 6)) & 63];
+        if (cached[0] == arg.value + 1) return cached[1];
+    }
+    char label[256] = "";
+    if (given) VMtokenText(arg, label, sizeof label);
+    uint32_t pos = VMfindLabel(VmRunningSlot, label, report);
+    if (cached && pos) {
+        cached[0] = arg.value + 1;
+        cached[1] = pos;
+    }
+    return pos;
+}
+
 uint32_t VMfindFileLabel(int32_t* outSlot, int32_t hint, const char* file, const char* label, int32_t report) {
     int32_t slot = SCRload(hint, file);
     if (!slot) {
@@ -256,14 +279,14 @@ void FLOWserveForcedJumps() {
     }
 }
 
-void FLOWcall(const char* label) {
+void FLOWcall(VmToken* t) {
     const int32_t stack = FLOWstackOf(VmRunningContext);
     if (depthOf(stack) >= kCallDepth) {
         FLOWfault("Call stack over");
         VmStatus |= VS_FATAL;
         return;
     }
-    uint32_t pos = VMfindLabel(VmRunningSlot, label, 1);
+    uint32_t pos = FLOWlabelArg(t, 1);
     if (pos && pushFrame(stack, givenNameOf(VmRunningSlot), VMoffsetOfPos(VmNextToken))) FLOWjumpTo(pos);
 }
 
@@ -278,7 +301,9 @@ void FLOWreturn() {
     CallDepths[stack] = d - 1;
     CallFrame f = CallStacks[stack][d - 1];
     f.name[kFrameName - 1] = 0;  // frames come back from saves
-    int32_t slot = SCRload(-1, f.name);
+    // A return into the running script needs no lookup in the cache.
+    const ScriptSlot* running = SCRslot(VmRunningSlot);
+    int32_t slot = running && std::strcmp(running->givenName, f.name) == 0 ? VmRunningSlot : SCRload(-1, f.name);
     // An offset that names no token of the script (a bad save) goes nowhere.
     uint32_t pos = slot ? VMposOfCheckedOffset(slot, f.offset) : 0;
     if (!pos) return;
@@ -309,9 +334,7 @@ void Connect(VmToken* t) {
 }
 
 void Jump(VmToken* t) {
-    char label[256] = "";
-    VMargStr(t, label);
-    if (uint32_t pos = VMfindLabel(VmRunningSlot, label, 1)) FLOWjumpTo(pos);
+    if (uint32_t pos = FLOWlabelArg(t, 1)) FLOWjumpTo(pos);
 }
 
 void ExtJump(VmToken* t) {
@@ -342,11 +365,7 @@ void ForceJump(VmToken* t) {
     }
 }
 
-void Call(VmToken* t) {
-    char label[256] = "";
-    VMargStr(t, label);
-    FLOWcall(label);
-}
+void Call(VmToken* t) { FLOWcall(t); }
 
 void ExtCall(VmToken* t) {
     char file[kNameSize] = "", label[256] = "";
@@ -383,14 +402,15 @@ void GetExtLabel(VmToken* t) {
 }
 
 void CallSub(VmToken* t) {
-    char label[256] = "";
-    VMargStr(t, label);
+    // The label is read after the arguments are copied, from its own place.
+    VmToken labelAt = *t;
+    t->flags = (uint8_t)((int8_t)t->flags + 1);
     copyArgs(t);
     if (depthOf(FLOWstackOf(VmRunningContext)) >= kCallDepth) {
         DBGprint("CallSub stack overflow in [%s].\n", VmContextName[kMainContext]);
         return;
     }
-    FLOWcall(label);
+    FLOWcall(&labelAt);
 }
 
 void ExtCallSub(VmToken* t) {

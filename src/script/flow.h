@@ -57,6 +57,10 @@ void FLOWserveForcedJumps();  // the scheduler's start of a tick
 uint32_t VMfindLabel(int32_t slot, const char* label, int32_t report);
 // Loads file into the cache, then finds the label there; *outSlot receives the slot.
 uint32_t VMfindFileLabel(int32_t* outSlot, int32_t hint, const char* file, const char* label, int32_t report);
+// Reads a label argument and finds it in the running script as VMfindLabel does; a
+// string literal's result is remembered in the slot, as labels never move.
+uint32_t FLOWlabelArg(VmToken* t, int32_t report);
+
 // Moves a context into another script at a label (its record is zero-filled first).
 // The position; 0 when the script or the label is missing, and the context unchanged.
 uint32_t VMjumpToFileLabel(int32_t context, const char* file, const char* label);
@@ -71,9 +75,10 @@ bool FLOWscriptFile(const char* file, char* out, size_t cap);
 // Turns ':' and '/' into backslashes, by whole characters.
 void FLOWbackslashPath(char* path);
 
-// The shared parts of Call and Return (CellTSet and CellI use them too). Call pushes
-// a frame for the token after the running command and jumps to the label.
-void FLOWcall(const char* label);
+// The shared parts of Call and Return (CellTSet and CellI use them too). Call reads
+// the label argument, pushes a frame for the token after the running command and
+// jumps to the label.
+void FLOWcall(VmToken* t);
 void FLOWreturn();
 
 // Shows a script fault on the main window, titled with the window title.

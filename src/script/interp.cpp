@@ -62,6 +62,62 @@ void VMtaskLeft(int32_t p) {
     else if (p == taskCursor) taskLeft = true;
 }
 
+namespace {
+// The commands of most statements, done here without a handler call when their
+// operands are literals or global variables; anything else takes the handler. The
+// results are exactly the handlers' (expr.cpp).
+inline bool fastValue(const VmToken& e, int32_t* v) {
+    if (e.kind == OK_INT) {
+        *v = (int32_t)e.value;
+        return true;
+    }
+    if (e.kind == OK_VAR && e.value < (uint32_t)kGlobalVarCount) {
+        *v = GlobalVars[e.value];
+        return true;
+    }
+    return false;
+}
+
+bool fastCommand(const VmToken& command, const CmdRec& cmd) {
+    if (command.kind == CMD_END) {
+        VMendStatement(nullptr);
+        return true;
+    }
+    if (cmd.leftOperands != 1 || (int8_t)command.argc != 1) return false;
+    const int32_t d = VmStackDepth;
+    if (d < 2 || d > kVmStackSize) return false;
+    const VmToken& x = VmStack[d - 2];
+    int32_t a, b;
+    if (!fastValue(VmStack[d - 1], &b)) return false;
+    int32_t r;
+    if (command.kind == CMD_ASSIGN) {
+        if (x.kind != OK_VAR) return false;
+        VARset((int32_t)x.value, b);
+        r = b;
+    } else {
+        if (!fastValue(x, &a)) return false;
+        switch (command.kind) {
+            case 5: case 19: r = WRAPadd(a, b); break;  // "[" and "+"
+            case 20: r = WRAPsub(a, b); break;
+            case 16: r = WRAPmul(a, b); break;
+            case 23: r = a <= b; break;
+            case 24: r = a < b; break;
+            case 25: r = a >= b; break;
+            case 26: r = a > b; break;
+            case 27: r = a == b; break;
+            case 28: r = a != b; break;
+            case 29: r = a & b; break;
+            case 30: r = a ^ b; break;
+            case 31: r = a | b; break;
+            default: return false;
+        }
+    }
+    VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)r};
+    VmStackDepth = d - 1;
+    return true;
+}
+}  // namespace
+
 void VMcontextFreed(int32_t context) {
     if (context == VmRunningContext) runningFreed = true;
 }
@@ -114,7 +170,6 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
     VmStatus = 0;
     if (out) *out = 0;
     const int32_t context = VmRunningContext;
-    CellRec* const rec = VmRunningRec;
     VmStepSlot = VmRunningSlot;
     runningFreed = false;
     int32_t slot = 0;
@@ -156,10 +211,21 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         }
         VmStatus = 0;
         VmNextToken = i + 2;
-        VMdispatch(code[i]);
+        const VmToken& command = code[i];
+        const CmdRec& cmd = CmdTable[command.kind <= kCmdCount ? command.kind : kCmdCount];
+        if (!fastCommand(command, cmd) && cmd.handler) {
+            // The dispatch of VMdispatch, in line: copy, cursor 0, count plus left operands.
+            VmToken args = command;
+            args.flags = 0;
+            args.argc = (uint8_t)(int8_t)((int8_t)command.argc + cmd.leftOperands);
+            VmStackDepth -= (int8_t)args.argc;
+            if (VmStackDepth < 0) VmStackDepth = 0;
+            if (VmStackDepth > kVmStackSize) VmStackDepth = kVmStackSize;
+            cmd.handler(&args);
+        }
         status = VmStatus;
         // The handler freed or replaced the running context's own record.
-        if (runningFreed || CELLget(context) != rec) {
+        if (runningFreed) {
             status |= VS_TASKEND;
             break;
         }

@@ -82,6 +82,7 @@ void clearSlot(ScriptSlot& s) {
     s.code.shrink_to_fit();
     s.tokenCount = 0;
     SYMfree(&s.labelTable);
+    std::memset(s.labelCache, 0, sizeof s.labelCache);
 }
 bool fail(std::string* reason, const char* text) {
     if (reason) *reason = text;
@@ -241,6 +242,7 @@ bool installImage(ScriptSlot& s, const uint8_t* data, size_t size) {
     if (s.tokenCount) std::memcpy(s.code.data(), base + h.codeOffset, (size_t)s.tokenCount * 8);
     // Code has no end token of its own: a sentinel ends a task, the main context holds there.
     s.code[s.tokenCount] = VmToken{0, 0, (uint16_t)CMD_ENDOFCODE, 0};
+    std::memset(s.labelCache, 0, sizeof s.labelCache);
     SYMinit(&s.labelTable, (int32_t)s.labels.size(), 4096);
     for (const LabelEntry& e : s.labels)
         if (e.name != kNone) SYMadd(&s.labelTable, s.pool.data() + e.name, (int32_t)(e.code + 1));

@@ -54,6 +54,9 @@ struct ScriptSlot {
     std::vector<VmToken> code;  // the tokens, then the end-of-code sentinel
     uint32_t tokenCount;        // without the sentinel
     SymbolTable labelTable;     // name -> code offset + 1
+    // Jumps by a string operand remember where its label led: {pool offset + 1,
+    // code position}, direct-mapped by the offset. Emptied whenever the slot changes.
+    uint32_t labelCache[64][2];
 };
 
 // A cache slot (-1 ... -63) or fixed slot (1 ... 31); null for any other number.

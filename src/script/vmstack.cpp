@@ -108,13 +108,6 @@ bool VMtokenText(const VmToken& e, char* out, size_t cap) {
     }
 }
 
-VmToken* VMargInt(VmToken* t, int32_t* out) {
-    if (!argsLeft(t)) return t;
-    const VmToken* e = nextArg(t);
-    if (e && out) VMtokenInt(*e, out);
-    return t;
-}
-
 VmToken* VMargStr(VmToken* t, char* out, size_t cap) {
     if (!argsLeft(t)) return t;
     const VmToken* e = nextArg(t);
