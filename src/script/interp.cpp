@@ -20,6 +20,7 @@ uint32_t VmJumpTarget;
 uint32_t VmNextToken;
 uint32_t VmRequests;
 char VmContextName[kContextCount][kNameSize];
+uint32_t VmStepBudget = 1u << 25;
 
 namespace {
 // The list position of the task being stepped (-1 outside the task pass), and whether
@@ -175,7 +176,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
     int32_t slot = 0;
     const ScriptSlot* s = nullptr;
     uint32_t status = 0;
-    for (uint32_t budget = kStepBudget;; budget--) {
+    for (uint32_t budget = VmStepBudget;; budget--) {
         if (AppState.drawing == 0) {
             status = VS_FATAL;
             break;

@@ -55,8 +55,9 @@ int32_t VMstartScript(const char* name);  // 1 ok, 0 when the script cannot be l
 int32_t VMrunFrame();                     // 1: destroy the main window
 uint32_t VMstep(uint32_t position, uint32_t* status);
 
-// The most commands one context runs in one step before it is made to yield.
-constexpr uint32_t kStepBudget = 1u << 25;
+// The most commands one context runs in one step before it is made to yield (a bound
+// added: a script that loops without waiting would otherwise hang the tick for ever).
+extern uint32_t VmStepBudget;
 
 void VMresetInterp();  // task list, requests, names and running words to their start
 

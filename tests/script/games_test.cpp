@@ -31,6 +31,15 @@ TEST(Games, ChaptersConnectAndCallAcrossFiles) {
     EXPECT_EQ(GlobalVars[10], 1);
 }
 
+TEST(Games, DemoComputesAndEnds) {
+    EXPECT_EQ(HARNrun(HarnessRun{KESTREL_BINARY_DIR "/demo", 40, {}}), kExitNormal);
+    EXPECT_EQ(regText(1000), "fib=10946 mod3=2");
+    EXPECT_EQ(GlobalVars[203], 2);
+    EXPECT_EQ(GlobalVars[300], 1);
+    EXPECT_EQ(GlobalVars[309], 100);
+    EXPECT_EQ(GlobalVars[10], 1);
+}
+
 TEST(Games, ExecutableRunsACompiledGameHeadless) {
     std::string dir = HARNtempDir();
     std::string cmd = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames 50 " +
