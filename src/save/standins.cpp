@@ -1,5 +1,6 @@
 #include "save/standins.h"
 #include "base/trace.h"
+#include "script/interp.h"
 #include <cstring>
 
 namespace {
@@ -39,7 +40,12 @@ void SAVsetGlobalValue(int32_t n, int32_t v) {
 }
 
 int32_t SAVreadGlobal() { TRACE("SAVreadGlobal"); return 0; }
-int32_t SAVperformLoad() { TRACE("SAVperformLoad"); return 0; }
+// Restores nothing yet; clears the request as the real load does.
+int32_t SAVperformLoad() {
+    TRACE("SAVperformLoad");
+    VmRequests &= ~(1u << 24);
+    return 0;
+}
 int32_t SAVcaptureThumbnail() { TRACE("SAVcaptureThumbnail"); return SAVstandinThumbResult; }
 void SAVpushMemorySave() { TRACE("SAVpushMemorySave"); }
 int32_t PAGEfileIdByPath(const char*) { return 0; }

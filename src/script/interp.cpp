@@ -285,5 +285,8 @@ void VMresetInterp() {
     std::memset(VmContextName, 0, sizeof VmContextName);
     taskCursor = -1;
     taskLeft = false;
+    runningFreed = false;
+    SCRinUseHook = slotHeld;
+    VMendTaskHook = CELLstopTask;
     FLOWreset();
 }

@@ -7,6 +7,7 @@
 #include "script/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
+#include "harness.h"
 #include "scripts.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,20 @@ TEST(Scheduler, ForcedJumpFiresOnceAtTheNextTick) {
     EXPECT_EQ(runTicks(4), 0);
     EXPECT_EQ(GlobalVars[80], 1);
     EXPECT_EQ(VmRequests, 0u);
+}
+
+TEST(Scheduler, LoadRequestIsServedFirstThenForcedJumps) {
+    ASSERT_TRUE(startSource(":Start\nForceJump 1, 0, 0, \"_system\", \"FJ\", 0x10\n@1 = @1 + 1\n" +
+                            std::string(kIdleTail) + ":FJ\n@2 = 1\n" + kIdleTail));
+    EXPECT_EQ(runTicks(1), 0);
+    HarnessTrace trace;
+    trace.start();
+    VmRequests = (1u << 24) | 5u | 0x10u;  // a load of slot 5 and a trigger
+    EXPECT_EQ(runTicks(1), 0);
+    trace.stop();
+    EXPECT_EQ(trace.joined(), "SAVperformLoad");
+    EXPECT_EQ(VmRequests, 5u);  // the load cleared its bit; the jump its trigger
+    EXPECT_EQ(GlobalVars[2], 1);
 }
 
 TEST(Scheduler, PositionsFromOutsideAreCheckedBeforeUse) {
