@@ -2,7 +2,6 @@
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
-#include "platform/text.h"
 #include "script/debug.h"
 #include "script/flow.h"
 #include "script/interp.h"
@@ -82,17 +81,7 @@ void CELLstopTask(int32_t cell) {
 uint32_t CELLstartAnime(int32_t cell, const char* file, const char* label, int32_t report) {
     if (!isCell(cell)) return 0;
     char name[kNameSize];
-    STRcopy(name, sizeof name, file ? file : "");
-    char* dot = nullptr;
-    for (char* p = name; *p; p = SJISnext(p)) {
-        if (*p == '.') dot = p;
-        else if (*p == '\\' || *p == ':') dot = nullptr;
-    }
-    if (dot) *dot = 0;
-    FLOWbackslashPath(name);
-    size_t n = std::strlen(name);
-    if (n + 4 >= sizeof(CellRec::scriptName)) return 0;  // the name must fit the record
-    std::memcpy(name + n, ".gks", 5);
+    if (!FLOWcallFileName(file ? file : "", name, sizeof name)) return 0;  // the name must fit the record
     int32_t slot = 0;
     uint32_t pos = VMfindFileLabel(&slot, -1, name, label, report);
     if (!pos) return 0;

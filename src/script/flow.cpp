@@ -67,23 +67,6 @@ bool endsWithGks(const char* s) {
     return n >= 4 && CMPsameText(s + n - 4, ".gks", 4);
 }
 
-// The file name of a call into another script: its extension cut (the last '.' after
-// the last '\' or ':'), ':' and '/' turned into backslashes, ".gks" appended.
-bool callFileName(const char* file, char* out, size_t cap) {
-    STRcopy(out, cap, file);
-    char* dot = nullptr;
-    for (char* p = out; *p; p = SJISnext(p)) {
-        if (*p == '.') dot = p;
-        else if (*p == '\\' || *p == ':' || *p == '/') dot = nullptr;
-    }
-    if (dot) *dot = 0;
-    FLOWbackslashPath(out);
-    size_t n = std::strlen(out);
-    if (n + 5 > cap) return false;
-    std::memcpy(out + n, ".gks", 5);
-    return n + 4 < kFrameName;
-}
-
 // The argument copy of CallSub and ExtCallSub: the remaining arguments into globals from base.
 void copyArgs(VmToken* t) {
     int32_t base = 2100;
@@ -168,6 +151,21 @@ bool FLOWscriptFile(const char* file, char* out, size_t cap) {
     return std::strlen(out) < kFrameName;
 }
 
+bool FLOWcallFileName(const char* file, char* out, size_t cap) {
+    STRcopy(out, cap, file);
+    char* dot = nullptr;
+    for (char* p = out; *p; p = SJISnext(p)) {
+        if (*p == '.') dot = p;
+        else if (*p == '\\' || *p == ':') dot = nullptr;
+    }
+    if (dot) *dot = 0;
+    FLOWbackslashPath(out);
+    size_t n = std::strlen(out);
+    if (n + 5 > cap) return false;
+    std::memcpy(out + n, ".gks", 5);
+    return n + 4 < kFrameName;
+}
+
 uint32_t VMfindLabel(int32_t slot, const char* label, int32_t report) {
     const ScriptSlot* s = SCRslot(slot);
     if (!s || !s->baseName[0]) {
@@ -249,7 +247,7 @@ uint32_t VMcallFileLabel(int32_t context, const char* file, const char* label) {
     const bool running = context == VmRunningContext;
     const uint32_t resume = VMoffsetOfPos(running ? VmNextToken : c->nextToken);
     char name[kNameSize];
-    if (!callFileName(file, name, sizeof name)) return 0;
+    if (!FLOWcallFileName(file, name, sizeof name)) return 0;
     int32_t slot = 0;
     uint32_t pos = VMfindFileLabel(&slot, -1, name, label, 1);
     if (!pos || !pushFrame(stack, caller, resume)) return 0;

@@ -72,6 +72,10 @@ uint32_t VMcallFileLabel(int32_t context, const char* file, const char* label);
 // appended unless the name already ends in it. False when the result does not fit a
 // frame (names must be shorter than 32 bytes).
 bool FLOWscriptFile(const char* file, char* out, size_t cap);
+// The name of a call or task started in another script: the extension cut (the last
+// '.' after the last '\' or ':'), ':' and '/' turned into backslashes, ".gks" appended.
+// False when it does not fit a frame.
+bool FLOWcallFileName(const char* file, char* out, size_t cap);
 // Turns ':' and '/' into backslashes, by whole characters.
 void FLOWbackslashPath(char* path);
 
