@@ -386,7 +386,7 @@ void GetLabel(VmToken* t) {
         if (offVar >= 0) VARset(offVar, -1);
         return;
     }
-    if (nameVar >= 0) REGstoreText(nameVar, kGlobalVarCount, givenNameOf(VmRunningSlot));
+    if (nameVar >= 0) REGwriteText(nameVar, givenNameOf(VmRunningSlot));
     if (offVar >= 0) VARset(offVar, (int32_t)off);
 }
 
@@ -434,7 +434,7 @@ void CallPop(VmToken* t) {
     if (frame < 0 || frame >= kCallDepth) return;
     CallFrame f = CallStacks[stack][frame];
     f.name[kFrameName - 1] = 0;
-    if (nameVar >= 0) REGstoreText(nameVar, kGlobalVarCount, f.name);
+    if (nameVar >= 0) REGwriteText(nameVar, f.name);
     if (offVar >= 0) VARset(offVar, f.offset);
 }
 

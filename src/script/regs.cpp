@@ -22,11 +22,10 @@ size_t areaBytes(int32_t reg, int32_t count) {
 }
 }  // namespace
 
-void REGstoreText(int32_t reg, int32_t count, const char* text) {
-    size_t bytes = areaBytes(reg, count);
-    if (!bytes) return;
-    char* area = registerBytes(reg);
-    // Whole characters from the start of the text: a trail byte may lie in the lead range.
+namespace {
+// Copies text (cut by whole characters from its start: a trail byte may lie in the
+// lead range) and its NUL into an area of bytes > 0 bytes.
+void putText(char* area, size_t bytes, const char* text) {
     size_t n = 0;
     for (const char* p = text; *p;) {
         const char* q = SJISnext(p);
@@ -36,7 +35,20 @@ void REGstoreText(int32_t reg, int32_t count, const char* text) {
     }
     std::memmove(area, text, n);
     area[n] = 0;
+}
+}  // namespace
+
+void REGstoreText(int32_t reg, int32_t count, const char* text) {
+    size_t bytes = areaBytes(reg, count);
+    if (!bytes) return;
+    char* area = registerBytes(reg);
+    putText(area, bytes, text);
     area[bytes - 1] = 0;
+}
+
+void REGwriteText(int32_t reg, const char* text) {
+    size_t bytes = areaBytes(reg, kGlobalVarCount);
+    if (bytes) putText(registerBytes(reg), bytes, text);
 }
 
 int32_t REGloadFile(void* buffer, int32_t maxBytes, const char* name, int32_t offset) {

@@ -11,6 +11,8 @@ struct VmToken;
 // by whole characters, then a NUL, and the area's last byte is NUL. The area ends at
 // the end of the global variables; nothing is written for a register outside them.
 void REGstoreText(int32_t reg, int32_t count, const char* text);
+// Writes text and its NUL into register reg, cut at the end of the variables.
+void REGwriteText(int32_t reg, const char* text);
 // The bytes of a "Dat" file from offset into buffer (maxBytes <= 0: all of it that is
 // there); the count copied, 0 when the file is missing.
 int32_t REGloadFile(void* buffer, int32_t maxBytes, const char* name, int32_t offset);

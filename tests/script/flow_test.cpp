@@ -115,9 +115,12 @@ TEST(Flow, CallPopReportsAndDrops) {
 }
 
 TEST(Flow, RegisterWritesOfFlowCommandsStayInsideTheVariables) {
-    ASSERT_TRUE(startSource(":Start\nCall \"A\"\n:A\nGetLabel \"A\", 4999, 1\nCallPop 0 - 1, 2, 4998, 3\n" +
-                            std::string(kIdleTail)));
+    ASSERT_TRUE(startSource(":Start\nCall \"A\"\n:A\nGetLabel \"A\", 4999, 1\nCallPop 0 - 1, 2, 4998, 3\n"
+                            "GetLabel \"A\", 3000, 4\n" + std::string(kIdleTail)));
+    GlobalVars[3003] = 0x11223344;
     EXPECT_EQ(runTicks(1), 0);
+    EXPECT_EQ(regText(3000), "_system.gks");
+    EXPECT_EQ(GlobalVars[3003], 0x11223344);  // nothing past the text's NUL
     EXPECT_EQ(GlobalVars[1], 24);
     EXPECT_EQ(regText(4998), "_system");  // cut to the last 8 bytes of the variables
 }
