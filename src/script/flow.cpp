@@ -52,10 +52,7 @@ const char* baseNameOf(int32_t slot) {
 void enter(int32_t slot, uint32_t pos) {
     VmRunningSlot = slot;
     if (CellRec* c = VmRunningRec) {
-        const char* base = baseNameOf(slot);
-        size_t n = 0;
-        while (n < sizeof c->scriptName && c->scriptName[n] == base[n] && base[n]) n++;
-        if (n == sizeof c->scriptName || c->scriptName[n] != base[n]) STRcopy(c->scriptName, sizeof c->scriptName, base);
+        STRassign(c->scriptName, sizeof c->scriptName, baseNameOf(slot));
         c->scriptSlot = slot;
     }
     VmJumpTarget = pos;

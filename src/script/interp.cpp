@@ -125,7 +125,7 @@ void VMcontextFreed(int32_t context) {
 
 void VMsetContextName(int32_t context, const char* name) {
     if (context < 0 || context >= kContextCount) return;
-    STRcopy(VmContextName[context], kNameSize, name ? name : "");
+    STRassign(VmContextName[context], kNameSize, name ? name : "");
 }
 const char* VMcurrentScriptName() { return VmContextName[kMainContext]; }
 
