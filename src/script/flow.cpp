@@ -30,10 +30,11 @@ int32_t depthOf(int32_t stack) {
 
 bool pushFrame(int32_t stack, const char* name, uint32_t offset) {
     int32_t d = depthOf(stack);
-    if (d >= kCallDepth || std::strlen(name) >= kFrameName) return false;
+    size_t n = strnlen(name, kFrameName);
+    if (d >= kCallDepth || n >= kFrameName) return false;
     CallFrame& f = CallStacks[stack][d];
     std::memset(&f, 0, sizeof f);
-    std::memcpy(f.name, name, std::strlen(name));
+    std::memcpy(f.name, name, n);
     f.offset = (int32_t)offset;
     CallDepths[stack] = d + 1;
     return true;
@@ -52,7 +53,9 @@ const char* baseNameOf(int32_t slot) {
 void enter(int32_t slot, uint32_t pos) {
     VmRunningSlot = slot;
     if (CellRec* c = VmRunningRec) {
-        STRassign(c->scriptName, sizeof c->scriptName, baseNameOf(slot));
+        const ScriptSlot* s = SCRslot(slot);
+        if (s) std::memcpy(c->scriptName, s->recordName, sizeof c->scriptName);
+        else c->scriptName[0] = 0;
         c->scriptSlot = slot;
     }
     VmJumpTarget = pos;

@@ -72,6 +72,7 @@ bool inUse(int32_t slot) {
 }
 void clearSlot(ScriptSlot& s) {
     s.baseName[0] = s.givenName[0] = 0;
+    std::memset(s.recordName, 0, sizeof s.recordName);
     s.image.clear();
     s.image.shrink_to_fit();
     s.pool.clear();
@@ -125,6 +126,8 @@ int32_t SCRsetSlot(int32_t slot, const char* name) {
     lookupKey(name, key);
     if (!sameName(s->baseName, key)) {
         baseNameOf(name, s->baseName);
+        std::memset(s->recordName, 0, sizeof s->recordName);
+        STRcopy(s->recordName, sizeof s->recordName, s->baseName);
         STRcopy(s->givenName, kNameSize, name);
     }
     if (slot < 0) mruFront(-slot);

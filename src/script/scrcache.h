@@ -47,6 +47,7 @@ constexpr int32_t kMruEntries = 64;
 struct ScriptSlot {
     char baseName[kNameSize];   // file part, extension removed, cut at its first '.'; empty = free
     char givenName[kNameSize];  // the name as the loader was given it
+    char recordName[32];        // the base name as a context record holds it: cut, zero-padded
     std::vector<uint8_t> image;  // the file as loaded
     std::vector<char> pool;      // the string pool, with one NUL past its end
     std::vector<LabelEntry> labels;
