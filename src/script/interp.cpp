@@ -79,25 +79,27 @@ inline bool fastValue(const VmToken& e, int32_t* v) {
     return false;
 }
 
-bool fastCommand(const VmToken& command, const CmdRec& cmd) {
-    if (command.kind == CMD_END) {
+bool fastCommand(const VmToken& command) {
+    const uint16_t kind = command.kind;
+    if (kind == CMD_END) {
         VMendStatement(nullptr);
         return true;
     }
-    if (cmd.leftOperands != 1 || (int8_t)command.argc != 1) return false;
+    // "[" and the binary operators 16-34: one left operand each, so argc 1 means two.
+    if ((kind != 5 && (kind < 16 || kind > CMD_ASSIGN)) || command.argc != 1) return false;
     const int32_t d = VmStackDepth;
     if (d < 2 || d > kVmStackSize) return false;
     const VmToken& x = VmStack[d - 2];
     int32_t a, b;
     if (!fastValue(VmStack[d - 1], &b)) return false;
     int32_t r;
-    if (command.kind == CMD_ASSIGN) {
+    if (kind == CMD_ASSIGN) {
         if (x.kind != OK_VAR) return false;
         VARset((int32_t)x.value, b);
         r = b;
     } else {
         if (!fastValue(x, &a)) return false;
-        switch (command.kind) {
+        switch (kind) {
             case 5: case 19: r = WRAPadd(a, b); break;  // "[" and "+"
             case 20: r = WRAPsub(a, b); break;
             case 16: r = WRAPmul(a, b); break;
@@ -214,7 +216,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         VmNextToken = i + 2;
         const VmToken& command = code[i];
         const CmdRec& cmd = CmdTable[command.kind <= kCmdCount ? command.kind : kCmdCount];
-        if (!fastCommand(command, cmd) && cmd.handler) {
+        if (!fastCommand(command) && cmd.handler) {
             // The dispatch of VMdispatch, in line: copy, cursor 0, count plus left operands.
             VmToken args = command;
             args.flags = 0;

@@ -215,3 +215,23 @@ TEST(Scheduler, StartsAtTheFirstLabelOrTheCodeStart) {
 }
 
 }  // namespace
+
+namespace {
+// The step computes the common operators itself; the results must be the handlers'.
+TEST(Scheduler, InlineOperatorsAgreeWithTheirHandlers) {
+    const char* exprs[] = {"@1 + @2", "@1 - @2", "@1 * @2", "@1 <= @2", "@1 < @2", "@1 >= @2", "@1 > @2",
+                           "@1 == @2", "@1 != @2", "@1 & @2", "@1 ^ @2", "@1 | @2", "@1[@2]", "@1 / @2",
+                           "2147483647 + @2", "@1 * 65536 * 65536", "@@3 + @1", "@(@2 + 7) = @1"};
+    const char* setup = "@1 = 0 - 7\n@2 = 3\n@@3 = 11\n";
+    // The step relies on "[" and the binary operators taking one left operand each.
+    ASSERT_EQ(CmdTable[5].leftOperands, 1);
+    for (int k = 16; k <= CMD_ASSIGN; k++) ASSERT_EQ(CmdTable[k].leftOperands, 1) << k;
+    for (const char* e : exprs) {
+        SCOPED_TRACE(e);
+        int32_t byHandlers = evalExpr(e, setup);
+        ASSERT_TRUE(startSource(std::string(":Start\n") + setup + "@4000 = " + e + "\n"));
+        runTicks(1);
+        EXPECT_EQ(GlobalVars[4000], byHandlers);
+    }
+}
+}  // namespace
