@@ -13,7 +13,7 @@
 #include "graphics/view.h"
 #include "platform/platform.h"
 #include "save/standins.h"
-#include "script/standins.h"
+#include "script/interp.h"
 #include "script/vars.h"
 #include "sound/standins.h"
 #include "text/standins.h"

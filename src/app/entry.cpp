@@ -13,9 +13,11 @@
 #include "graphics/picture.h"
 #include "graphics/present.h"
 #include "graphics/view.h"
+#include "graphics/celltask.h"
 #include "graphics/surface.h"
 #include "save/standins.h"
 #include "script/compiler.h"
+#include "script/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
@@ -50,6 +52,8 @@ void APPresetAll() {
     RNDreset();
     SCRreset();
     VMresetStack();
+    VMresetInterp();
+    CELLresetTasks();
     CMPreset();
     SAVresetStandins();
     WINshutdowns = 0;

@@ -13,3 +13,10 @@ size_t STRcopy(char* dst, size_t cap, const char* src) {
     dst[n] = 0;
     return n;
 }
+
+void STRassign(char* dst, size_t cap, const char* src) {
+    size_t n = 0;
+    while (n < cap && dst[n] == src[n] && src[n]) n++;
+    if (n < cap && dst[n] == src[n]) return;  // equal up to the terminator
+    STRcopy(dst, cap, src);
+}

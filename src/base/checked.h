@@ -50,3 +50,5 @@ inline void WRu16(void* p, uint16_t v) { __builtin_memcpy(p, &v, 2); }
 // Cuts at a character boundary of code page 932 text.
 #include <cstddef>
 size_t STRcopy(char* dst, size_t cap, const char* src);
+// The same, skipped when dst already holds src: names set again and again stay cheap.
+void STRassign(char* dst, size_t cap, const char* src);

@@ -1,7 +1,8 @@
 #include "graphics/cell.h"
 #include <cstring>
 #include <new>
-#include "graphics/standins.h"
+#include "graphics/celltask.h"
+#include "script/interp.h"
 
 CellRec* CellTable[kCellTableSize];
 ClipTableRec ClipTable = {{{0, 0, 800, 600}}, 1};
@@ -41,6 +42,7 @@ int32_t CELLfreeContext(int32_t i) {
     CellRec* c = CELLget(i);
     if (!c) return 0;
     CELLstopTask(i);
+    VMcontextFreed(i);
     delete c;
     CellTable[i] = nullptr;
     return 0;

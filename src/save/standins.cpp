@@ -1,5 +1,6 @@
 #include "save/standins.h"
 #include "base/trace.h"
+#include "script/interp.h"
 #include <cstring>
 #include <strings.h>
 
@@ -15,6 +16,8 @@ int32_t SAVglobalWriteEnabled;
 int32_t SAVglobalWrites;
 int32_t SkipPageEndFlag;
 int32_t SAVstandinThumbResult;
+uint32_t VmModeFlags;
+int32_t ReplayContext = -1;
 
 int32_t SAVtestGlobalFlag(int32_t n) {
     if (n < 0 || n >= 3200) return 0;
@@ -38,7 +41,12 @@ void SAVsetGlobalValue(int32_t n, int32_t v) {
 }
 
 int32_t SAVreadGlobal() { TRACE("SAVreadGlobal"); return 0; }
-int32_t SAVperformLoad() { TRACE("SAVperformLoad"); return 0; }
+// Restores nothing yet; clears the request as the real load does.
+int32_t SAVperformLoad() {
+    TRACE("SAVperformLoad");
+    VmRequests &= ~(1u << 24);
+    return 0;
+}
 int32_t SAVcaptureThumbnail() { TRACE("SAVcaptureThumbnail"); return SAVstandinThumbResult; }
 void SAVpushMemorySave() { TRACE("SAVpushMemorySave"); }
 const char* PAGEstandinNames[8];
@@ -58,4 +66,6 @@ void SAVresetStandins() {
     SkipPageEndFlag = 0;
     SAVstandinThumbResult = 0;
     for (const char*& n : PAGEstandinNames) n = nullptr;
+    VmModeFlags = 0;
+    ReplayContext = -1;
 }

@@ -23,6 +23,11 @@ int32_t PAGEfileIdByPath(const char* path);
 // Test control: the registered names; entry i has id i + 1.
 extern const char* PAGEstandinNames[8];
 
+// The page system's mode word (bit 0x800: a past page is being shown again) and the
+// context that replays it (-1 none).
+extern uint32_t VmModeFlags;
+extern int32_t ReplayContext;
+
 void SAVresetStandins();
 
 // Test control: what SAVcaptureThumbnail reports.

@@ -72,6 +72,7 @@ bool inUse(int32_t slot) {
 }
 void clearSlot(ScriptSlot& s) {
     s.baseName[0] = s.givenName[0] = 0;
+    std::memset(s.recordName, 0, sizeof s.recordName);
     s.image.clear();
     s.image.shrink_to_fit();
     s.pool.clear();
@@ -82,6 +83,7 @@ void clearSlot(ScriptSlot& s) {
     s.code.shrink_to_fit();
     s.tokenCount = 0;
     SYMfree(&s.labelTable);
+    std::memset(s.labelCache, 0, sizeof s.labelCache);
 }
 bool fail(std::string* reason, const char* text) {
     if (reason) *reason = text;
@@ -124,6 +126,8 @@ int32_t SCRsetSlot(int32_t slot, const char* name) {
     lookupKey(name, key);
     if (!sameName(s->baseName, key)) {
         baseNameOf(name, s->baseName);
+        std::memset(s->recordName, 0, sizeof s->recordName);
+        STRcopy(s->recordName, sizeof s->recordName, s->baseName);
         STRcopy(s->givenName, kNameSize, name);
     }
     if (slot < 0) mruFront(-slot);
@@ -241,6 +245,7 @@ bool installImage(ScriptSlot& s, const uint8_t* data, size_t size) {
     if (s.tokenCount) std::memcpy(s.code.data(), base + h.codeOffset, (size_t)s.tokenCount * 8);
     // Code has no end token of its own: a sentinel ends a task, the main context holds there.
     s.code[s.tokenCount] = VmToken{0, 0, (uint16_t)CMD_ENDOFCODE, 0};
+    std::memset(s.labelCache, 0, sizeof s.labelCache);
     SYMinit(&s.labelTable, (int32_t)s.labels.size(), 4096);
     for (const LabelEntry& e : s.labels)
         if (e.name != kNone) SYMadd(&s.labelTable, s.pool.data() + e.name, (int32_t)(e.code + 1));

@@ -47,6 +47,7 @@ constexpr int32_t kMruEntries = 64;
 struct ScriptSlot {
     char baseName[kNameSize];   // file part, extension removed, cut at its first '.'; empty = free
     char givenName[kNameSize];  // the name as the loader was given it
+    char recordName[32];        // the base name as a context record holds it: cut, zero-padded
     std::vector<uint8_t> image;  // the file as loaded
     std::vector<char> pool;      // the string pool, with one NUL past its end
     std::vector<LabelEntry> labels;
@@ -54,6 +55,9 @@ struct ScriptSlot {
     std::vector<VmToken> code;  // the tokens, then the end-of-code sentinel
     uint32_t tokenCount;        // without the sentinel
     SymbolTable labelTable;     // name -> code offset + 1
+    // Jumps by a string operand remember where its label led: {pool offset + 1,
+    // code position}, direct-mapped by the offset. Emptied whenever the slot changes.
+    uint32_t labelCache[64][2];
 };
 
 // A cache slot (-1 ... -63) or fixed slot (1 ... 31); null for any other number.

@@ -77,42 +77,41 @@ void VMregisterText(int32_t n, char* out, size_t cap) {
     copyBounded(out, cap, base + start, total - start);
 }
 
-VmToken* VMargInt(VmToken* t, int32_t* out) {
-    if (!argsLeft(t)) return t;
-    const VmToken* e = nextArg(t);
-    if (!e || !out) return t;
-    int32_t v = (int32_t)e->value;
-    switch (e->kind) {
-        case OK_INT: *out = v; break;
-        case OK_FLOAT: *out = floatBits(v); break;
-        case OK_VAR: *out = VARget(v); break;
-        case OK_VARFLOAT: *out = floatBits(VARget(v)); break;
-        case OK_LOCAL: *out = localValue(v); break;
-        case OK_LOCALFLOAT: *out = floatBits(localValue(v)); break;
-        default: break;  // a string keeps the default
+bool VMtokenInt(const VmToken& e, int32_t* out) {
+    int32_t v = (int32_t)e.value;
+    switch (e.kind) {
+        case OK_INT: *out = v; return true;
+        case OK_FLOAT: *out = floatBits(v); return true;
+        case OK_VAR: *out = VARget(v); return true;
+        case OK_VARFLOAT: *out = floatBits(VARget(v)); return true;
+        case OK_LOCAL: *out = localValue(v); return true;
+        case OK_LOCALFLOAT: *out = floatBits(localValue(v)); return true;
+        default: return false;  // a string keeps the default
     }
-    return t;
+}
+
+bool VMtokenText(const VmToken& e, char* out, size_t cap) {
+    int32_t v = (int32_t)e.value;
+    switch (e.kind) {
+        case OK_STRING: {
+            const char* s = e.value == kNone ? "" : VMpoolText(e.value);
+            copyBounded(out, cap, s, (size_t)-1);
+            return true;
+        }
+        case OK_INT: VMregisterText(v, out, cap); return true;
+        case OK_FLOAT: VMregisterText(floatBits(v), out, cap); return true;
+        case OK_VAR: VMregisterText(VARget(v), out, cap); return true;
+        case OK_VARFLOAT: VMregisterText(floatBits(VARget(v)), out, cap); return true;
+        case OK_LOCAL: VMregisterText(localValue(v), out, cap); return true;
+        case OK_LOCALFLOAT: VMregisterText(floatBits(localValue(v)), out, cap); return true;
+        default: return false;
+    }
 }
 
 VmToken* VMargStr(VmToken* t, char* out, size_t cap) {
     if (!argsLeft(t)) return t;
     const VmToken* e = nextArg(t);
-    if (!e || !out || !cap) return t;
-    int32_t v = (int32_t)e->value;
-    switch (e->kind) {
-        case OK_STRING: {
-            const char* s = e->value == kNone ? "" : VMpoolText(e->value);
-            copyBounded(out, cap, s, (size_t)-1);
-            break;
-        }
-        case OK_INT: VMregisterText(v, out, cap); break;
-        case OK_FLOAT: VMregisterText(floatBits(v), out, cap); break;
-        case OK_VAR: VMregisterText(VARget(v), out, cap); break;
-        case OK_VARFLOAT: VMregisterText(floatBits(VARget(v)), out, cap); break;
-        case OK_LOCAL: VMregisterText(localValue(v), out, cap); break;
-        case OK_LOCALFLOAT: VMregisterText(floatBits(localValue(v)), out, cap); break;
-        default: break;
-    }
+    if (e && out && cap) VMtokenText(*e, out, cap);
     return t;
 }
 

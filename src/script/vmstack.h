@@ -60,13 +60,17 @@ const char* VMpoolText(uint32_t offset);
 
 // Argument readers: read the entry at depth + cursor and advance the cursor. Past the
 // supplied arguments they return at once and leave the destination as it was.
-VmToken* VMargInt(VmToken* t, int32_t* out);
+inline VmToken* VMargInt(VmToken* t, int32_t* out);
 VmToken* VMargStr(VmToken* t, char* out, size_t cap);  // cut at a character boundary
 template <size_t N>
 VmToken* VMargStr(VmToken* t, char (&out)[N]) {
     return VMargStr(t, out, N);
 }
 VmToken* VMargToken(VmToken* t, VmToken* out);
+// What the readers make of one stack entry: false (and out unchanged) for a kind that
+// gives no value of that sort.
+bool VMtokenInt(const VmToken& e, int32_t* out);
+bool VMtokenText(const VmToken& e, char* out, size_t cap);
 VmToken* VMpushInt(VmToken* t, int32_t value);
 VmToken* VMpushVarRef(VmToken* t, int32_t n);
 VmToken* VMpushLocalRef(VmToken* t, int32_t n);
@@ -83,3 +87,19 @@ void VMdispatch(const VmToken& command);
 int32_t REGapplyOp(uint32_t code, int32_t target, int32_t operand, bool* known);
 
 void VMresetStack();  // stack and running-context words to their start
+
+bool VMtokenInt(const VmToken& e, int32_t* out);
+// The integer reader is the interpreter's hottest path: literals and global variables
+// are read here, every other kind by VMtokenInt.
+inline VmToken* VMargInt(VmToken* t, int32_t* out) {
+    const int8_t cursor = (int8_t)t->flags;
+    if (cursor >= (int8_t)t->argc) return t;
+    t->flags = (uint8_t)(cursor + 1);
+    const int32_t i = VmStackDepth + cursor;
+    if (i < 0 || i >= kVmStackSize || !out) return t;
+    const VmToken& e = VmStack[i];
+    if (e.kind == OK_INT) *out = (int32_t)e.value;
+    else if (e.kind == OK_VAR && e.value < (uint32_t)kGlobalVarCount) *out = GlobalVars[e.value];
+    else VMtokenInt(e, out);
+    return t;
+}

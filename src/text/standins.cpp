@@ -15,3 +15,5 @@ void MENUtick() { TRACE("MENUtick"); }
 MsgWin MsgWinTable[kMsgWinCount];
 uint32_t CursorHide;
 uint32_t HiddenState;
+void FONTsetup() { TRACE("FONTsetup"); }
+void FONTrelease() { TRACE("FONTrelease"); }

@@ -20,3 +20,6 @@ constexpr int32_t kMsgWinCount = 32;
 extern MsgWin MsgWinTable[kMsgWinCount];
 extern uint32_t CursorHide;   // bits 8-15 hide the wait icon, the low byte the cursor
 extern uint32_t HiddenState;  // non-zero while the message windows are hidden
+// Font set-up of the script runtime's start-up and shut-down.
+void FONTsetup();
+void FONTrelease();

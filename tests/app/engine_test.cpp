@@ -11,11 +11,12 @@
 #include "graphics/surface.h"
 #include "platform/headless/headless.h"
 #include "save/standins.h"
-#include "script/standins.h"
+#include "script/interp.h"
 #include "script/vars.h"
 #include "sound/standins.h"
 #include "text/standins.h"
 #include "harness.h"
+#include "scripts.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -33,6 +34,12 @@ protected:
         EngineState.quietRequest = 0;
     }
     void TearDown() override { trace.stop(); }
+    // The main context runs this source as its start script.
+    void startScript(const char* source) {
+        VMstartup();
+        ASSERT_NE(loadSource("_system", source), 0);
+        ASSERT_EQ(VMstartScript("_system.gks"), 1);
+    }
     int count(const char* name) const { return (int)std::count(trace.names.begin(), trace.names.end(), name); }
     HarnessTrace trace;
 };
@@ -46,11 +53,14 @@ CellRec* dirtyCell(int32_t n) {
 }
 
 TEST_F(Engine, FrameCallOrder) {
+    // Each tick's script run records the count of input ticks before it.
+    startScript(":L\n@50 = @50 + 1\nWait 1\nJump \"L\"\n");
     dirtyCell(0);
     const size_t presents = HLpresents().size();
     trace.start();
     EXPECT_EQ(ENGframe(2), 0);
-    const char* tick = "INPtick EXCprocess VMrunFrame MENUtick CHIPupdateAll";
+    EXPECT_EQ(GlobalVars[50], 2);
+    const char* tick = "INPtick EXCprocess MENUtick CHIPupdateAll";
     std::string expect = std::string("IMEsync ") + tick + " " + tick + " MOVpollEvents";
     EXPECT_EQ(trace.joined(), expect);
     EXPECT_EQ(FrameClock.lastTicks, 2);
@@ -71,11 +81,12 @@ TEST_F(Engine, ZeroTicksOnlyDraws) {
 }
 
 TEST_F(Engine, ModalPopupMenuHoldsScriptsButNotInput) {
+    startScript(":L\n@50 = @50 + 1\nWait 1\nJump \"L\"\n");
     TXTstandinExcResult = 1;
     trace.start();
     ENGframe(3);
     EXPECT_EQ(count("INPtick"), 3);
-    EXPECT_EQ(count("VMrunFrame"), 0);
+    EXPECT_EQ(GlobalVars[50], 0);
     EXPECT_EQ(count("MENUtick"), 0);
     EXPECT_EQ(count("CHIPupdateAll"), 0);
 }
@@ -88,13 +99,8 @@ TEST_F(Engine, ImeEventClearsTriggersAtFrameStart) {
 }
 
 TEST_F(Engine, QuitRequestDestroysTheWindowAtTheNextTick) {
-    trace.start();
-    TRACEhook = [](const char* name) {
-        static int runs;
-        if (!std::strcmp(name, "VMrunFrame") && ++runs == 1) GlobalVars[10] = 1;
-    };
+    startScript("@10 = 1\n");
     EXPECT_EQ(ENGframe(3), 1);
-    trace.stop();
     EXPECT_EQ(AppState.quitting, 1);
     EXPECT_FALSE(PLTwindowAlive(AppState.mainWindow));
     EXPECT_EQ(WINshutdowns, 1);
@@ -112,8 +118,13 @@ TEST_F(Engine, QuitRequestOtherThanOneDoesNothing) {
 }
 
 TEST_F(Engine, FatalScriptStatusDestroysTheWindow) {
-    VMstandinRunResult = 1;
+    startScript("@20 = 1\nReturn\n@21 = 1\n");
     EXPECT_EQ(ENGframe(2), 1);
+    EXPECT_EQ(GlobalVars[20], 1);
+    EXPECT_EQ(GlobalVars[21], 0);
+    ASSERT_EQ(HLmessageBoxes().size(), 1u);
+    EXPECT_EQ(HLmessageBoxes()[0].text, "Call stack under");
+    EXPECT_EQ(FrameClock.lastTicks, 0);
     EXPECT_EQ(WINshutdowns, 1);
     EXPECT_FALSE(PLTwindowAlive(AppState.mainWindow));
 }
@@ -152,7 +163,7 @@ TEST_F(Engine, ReactivationStartsTheQuietCountdown) {
 
 TEST_F(Engine, PageEndedInSkipModeEndsTheTickLoop) {
     TRACEhook = [](const char* name) {
-        if (!std::strcmp(name, "VMrunFrame")) SkipPageEndFlag = 1;
+        if (!std::strcmp(name, "MENUtick")) SkipPageEndFlag = 1;
     };
     ENGframe(5);
     TRACEhook = nullptr;
@@ -234,7 +245,7 @@ TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
     trace.start();
     ENGterm();
     EXPECT_EQ(trace.joined(),
-              "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice VMshutdown IMEdetach MOVreset "
+              "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice FONTrelease IMEdetach MOVreset "
               "SNDisSysVoiceBusy SNDisSysVoiceBusy SNDisSysVoiceBusy OGGshutdown DSLrelease INPreleaseAll");
     EXPECT_FALSE(HLwindow().visible);
     EXPECT_FALSE(DXGLisSurf(1001));  // the display went with the device

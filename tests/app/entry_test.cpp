@@ -6,7 +6,6 @@
 #include "graphics/view.h"
 #include "platform/headless/headless.h"
 #include "save/standins.h"
-#include "script/standins.h"
 #include "script/vars.h"
 #include "harness.h"
 
@@ -20,6 +19,9 @@
 
 namespace {
 
+// A game that waits for ever: its start script counts ticks in variable 50.
+const char kIdleGame[] = KESTREL_BINARY_DIR "/games/idle";
+
 TEST(Entry, SecondCopyEndsWithOneAndOpensNoWindow) {
     std::string lock = HARNlockDir() + "/KESTREL_GAMES_CLASS.lock";
     int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
@@ -27,20 +29,20 @@ TEST(Entry, SecondCopyEndsWithOneAndOpensNoWindow) {
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // the copy already running
     HarnessTrace trace;
     trace.start();
-    EXPECT_EQ(HARNrun(HarnessRun{HARNtempDir(), 3, {}}), kExitSecondCopy);
+    EXPECT_EQ(HARNrun(HarnessRun{kIdleGame, 3, {}}), kExitSecondCopy);
     trace.stop();
     EXPECT_FALSE(HLwindow().created);
     EXPECT_TRUE(trace.names.empty());
     close(fd);
     // Once the other copy is gone the game starts.
-    EXPECT_EQ(HARNrun(HarnessRun{HARNtempDir(), 3, {}}), kExitNormal);
+    EXPECT_EQ(HARNrun(HarnessRun{kIdleGame, 3, {}}), kExitNormal);
 }
 
-TEST(Entry, EmptyGameFolderStartsWithDefaultsAndEndsNormally) {
+TEST(Entry, GameWithoutSaveStartsWithDefaultsAndEndsNormally) {
     HarnessTrace trace;
     trace.start();
     bool displayReady = false;
-    int32_t code = HARNrun(HarnessRun{HARNtempDir(), 5, [&](uint32_t frame) {
+    int32_t code = HARNrun(HarnessRun{kIdleGame, 5, [&](uint32_t frame) {
                                           if (frame != 1) return;
                                           // The display surfaces, the work surface and the view defaults.
                                           displayReady = DXGLisSurf(1000) && DXGLisSurf(1001) && DXGLisSurf(1002) &&
@@ -61,15 +63,16 @@ TEST(Entry, EmptyGameFolderStartsWithDefaultsAndEndsNormally) {
     EXPECT_EQ(SAVglobalWrites, 0);  // the start-up defaults are not written
     EXPECT_EQ(WINshutdowns, 1);
     EXPECT_EQ(APPframesRun, 5u);
+    EXPECT_GE(GlobalVars[50], 5);  // the start script ran every tick
     EXPECT_FALSE(HLwindow().visible);  // hidden by shut-down; a close does not destroy it
     // The start-up and exit steps in their order.
     std::string t = trace.joined();
     EXPECT_TRUE(HARNinOrder(trace.names, {"APPinfoSetDefaults", "SAVreadGlobal", "DSKinit", "DSKsave", "WINplace",
                                            "DSLcreate", "OGGinit", "WINplace", "INPinit", "INPwarpPointer",
-                                           "MOVinit", "IMEattach", "IMEresetRequests", "VMstartup",
-                                           "VMstartScript", "SNDloadChannel", "INPflushAsyncKeys"}))
+                                           "MOVinit", "IMEattach", "IMEresetRequests", "FONTsetup",
+                                           "SNDloadChannel", "INPflushAsyncKeys"}))
         << t;
-    size_t term = t.find("VMshutdown IMEdetach MOVreset OGGshutdown DSLrelease INPreleaseAll");
+    size_t term = t.find("FONTrelease IMEdetach MOVreset OGGshutdown DSLrelease INPreleaseAll");
     ASSERT_NE(term, std::string::npos) << t;
     EXPECT_NE(t.find("WINtoWindowed", term - 40), std::string::npos);  // fullscreen at destruction
     // Windowed again by then, so the desktop keeper only frees its records.
@@ -77,29 +80,30 @@ TEST(Entry, EmptyGameFolderStartsWithDefaultsAndEndsNormally) {
 }
 
 TEST(Entry, FullscreenFlagKeptAcrossDestruction) {
-    EXPECT_EQ(HARNrun(HarnessRun{HARNtempDir(), 2, {}}), kExitNormal);
+    EXPECT_EQ(HARNrun(HarnessRun{kIdleGame, 2, {}}), kExitNormal);
     EXPECT_EQ(AppState.fullscreen, 0);     // back to windowed before the engine stopped
     EXPECT_EQ(SAVtestGlobalFlag(21), 1);  // so that the next start is fullscreen again
 }
 
 TEST(Entry, FailedEngineStartReturnsE813WithoutShutdown) {
     for (int which = 0; which < 2; which++) {
-        DXGLofferedCount = which == 0 ? 0 : 3;       // a display without modes ...
-        VMstandinStartResult = which == 1 ? 0 : 1;   // ... or the start script
+        DXGLofferedCount = which == 0 ? 0 : 3;  // a display without modes ...
+        // ... or the start script: a folder without "_system.gks"
+        std::string game = which == 1 ? HARNtempDir() : std::string(kIdleGame);
         HarnessTrace trace;
         trace.start();
-        EXPECT_EQ(HARNrun(HarnessRun{HARNtempDir(), 3, {}}), kExitEngineFailed);
+        EXPECT_EQ(HARNrun(HarnessRun{game, 3, {}}), kExitEngineFailed);
         trace.stop();
         std::string t = trace.joined();
         EXPECT_EQ(WINshutdowns, 0);
-        EXPECT_EQ(t.find("VMshutdown"), std::string::npos) << t;
+        EXPECT_EQ(t.find("FONTrelease"), std::string::npos) << t;
         EXPECT_NE(t.find("DSKrestore DSKrelease"), std::string::npos) << t;
         EXPECT_EQ(APPframesRun, 0u);
     }
 }
 
 TEST(Entry, CloseFromOutsideShutsDownOnce) {
-    int32_t code = HARNrun(HarnessRun{HARNtempDir(), 0, [](uint32_t frame) {
+    int32_t code = HARNrun(HarnessRun{kIdleGame, 0, [](uint32_t frame) {
                                           if (frame == 3) {
                                               // Two closes in a row: the second finds shut-down done.
                                               PLTpostMessage(AppState.mainWindow, PLTM_CLOSE, 0, 0);
@@ -112,7 +116,7 @@ TEST(Entry, CloseFromOutsideShutsDownOnce) {
 }
 
 TEST(Entry, AltF4AsksTheScriptsToQuit) {
-    int32_t code = HARNrun(HarnessRun{HARNtempDir(), 0, [](uint32_t frame) {
+    int32_t code = HARNrun(HarnessRun{kIdleGame, 0, [](uint32_t frame) {
                                           if (frame == 2) {
                                               EXPECT_EQ(GlobalVars[10], 0);
                                               PLTpostMessage(AppState.mainWindow, PLTM_SYSKEYDOWN, 0x73, 0);
@@ -127,7 +131,7 @@ TEST(Entry, HeadlessExecutableRunsAndEndsNormally) {
     std::string dir = HARNtempDir();
     std::string shot = dir + "/shot.png";
     std::string cmd = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames 100 --screenshot " +
-                      shot + " " + dir + " 2>" + dir + "/err";
+                      shot + " " + kIdleGame + " 2>" + dir + "/err";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -6,11 +6,15 @@
 #include "fixtures.h"
 #include "harness.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 TEST(FilesStartup, ArchivesMountInTheirOrderWithTheKeyWordSet) {
     const std::string dir = HARNtempDir();
+    // Start-up needs a start script: the one of the idle fixture game.
+    std::filesystem::create_directories(dir + "/ScrBin");
+    std::filesystem::copy_file(KESTREL_BINARY_DIR "/games/idle/ScrBin/_SYSTEM.GKX", dir + "/ScrBin/_SYSTEM.GKX");
     // Written with the key word start-up will set.
     MASKsetMode1(0);
     MASKsetWord1(MASKsettings().word1);

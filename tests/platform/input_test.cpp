@@ -348,6 +348,7 @@ namespace {
 
 TEST(SeamStart, CloseBoxLeftToTheDefaultProcedureEndsTheRun) {
     HarnessRun run;
+    run.gameDir = KESTREL_BINARY_DIR "/games/idle";  // a start script that just waits
     run.afterFrame = [](uint32_t frame) {
         if (frame == 3) HLqueueCloseBox();
     };

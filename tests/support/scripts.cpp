@@ -1,7 +1,18 @@
 #include "scripts.h"
+#include "app/appstate.h"
+#include "app/entry.h"
+#include "harness.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "script/interp.h"
 #include "script/cmdtable.h"
 #include "script/compiler.h"
 #include "script/vars.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <filesystem>
 
 std::vector<uint8_t> compile(const std::string& source, std::string* error) {
     if (!CMPcompile(0, source.data(), source.size())) {
@@ -79,4 +90,48 @@ TokenAsm& TokenAsm::block(int16_t depth, uint16_t kind, uint32_t codeOffset) {
 std::vector<uint8_t> TokenAsm::bytes() const {
     return SCRwriteImage(pool.data(), (uint32_t)pool.size(), labels.data(), (uint32_t)labels.size(), blocks.data(),
                          (uint32_t)blocks.size(), code.data(), (uint32_t)code.size());
+}
+
+std::string writeGame(const std::vector<std::pair<std::string, std::string>>& scripts, std::string* error) {
+    std::string dir = HARNtempDir();
+    std::filesystem::create_directories(dir + "/ScrBin");
+    for (const auto& [name, source] : scripts) {
+        std::string why;
+        std::vector<uint8_t> image = compile(source, &why);
+        if (image.empty()) {
+            if (error) *error = name + ": " + why;
+            return {};
+        }
+        std::string file = name;
+        std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return (char)std::toupper(c); });
+        std::ofstream(dir + "/ScrBin/" + file + ".GKX", std::ios::binary)
+            .write((const char*)image.data(), (std::streamsize)image.size());
+    }
+    return dir;
+}
+
+bool startGame(const std::string& dir) {
+    APPresetAll();
+    PLTinit(HLbackend());
+    PLTsetGameFolder(dir.c_str());
+    AppState.drawing = 1;
+    VMstartup();
+    return VMstartScript("_system.gks") == 1;
+}
+
+bool startSource(const std::string& systemSource) {
+    std::string dir = writeGame({{"_system", systemSource}});
+    return !dir.empty() && startGame(dir);
+}
+
+int32_t runTicks(int32_t ticks) {
+    for (int32_t i = 0; i < ticks; i++)
+        if (int32_t r = VMrunFrame()) return r;
+    return 0;
+}
+
+std::string regText(int32_t n) {
+    char text[1024];
+    VMregisterText(n, text, sizeof text);
+    return text;
 }

@@ -39,3 +39,18 @@ struct TokenAsm {
     TokenAsm& block(int16_t depth, uint16_t kind, uint32_t codeOffset);
     std::vector<uint8_t> bytes() const;
 };
+
+// A game folder under a fresh temporary folder whose "ScrBin" holds the compiled
+// images of the given sources (name without extension -> source). Empty on a compile
+// error (*error receives it).
+std::string writeGame(const std::vector<std::pair<std::string, std::string>>& scripts, std::string* error = nullptr);
+// Resets the engine's tables, points the file layer at the game folder and starts the
+// interpreter on its "_system.gks" as engine start-up does (without a window's
+// drawing passes). False when the start script cannot be loaded.
+bool startGame(const std::string& dir);
+// One game of a single start script, started.
+bool startSource(const std::string& systemSource);
+// Runs logic ticks of the scheduler; the first non-zero result, else 0.
+int32_t runTicks(int32_t ticks);
+// The text in register n.
+std::string regText(int32_t n);

@@ -1,0 +1,107 @@
+// The interpreter against Lua 5.4 on the same loops, in one run: a counted loop (a
+// counter, an addition, a comparison, a jump) and a call/return loop, in nanoseconds
+// per token and per iteration; and one scheduler tick with 50 running tasks.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "graphics/cell.h"
+#include "script/interp.h"
+#include "script/scrcache.h"
+#include "script/vars.h"
+#include "scripts.h"
+
+#if __has_include(<lua.hpp>)
+#include <lua.hpp>
+#define KESTREL_HAVE_LUA 1
+#endif
+
+namespace {
+
+constexpr int32_t kLoops = 1000000;
+constexpr int32_t kCalls = 100000;
+
+// Starts a game of one script whose main context runs the loop once per tick; returns
+// the number of tokens one iteration runs (the loop's tokens between the labels).
+void startLoop(benchmark::State& state, const std::string& source) {
+    if (!startSource(source)) state.SkipWithError("the benchmark script did not compile");
+}
+
+void report(benchmark::State& state, int64_t iterations, int64_t tokensPerIteration) {
+    state.counters["ns/iter"] = benchmark::Counter((double)iterations, benchmark::Counter::kIsIterationInvariantRate |
+                                                                           benchmark::Counter::kInvert);
+    state.counters["ns/token"] = benchmark::Counter((double)(iterations * tokensPerIteration),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+// :L  @1 = @1 + 1  If @1 < n, "L": 12 tokens per iteration.
+void BM_VmCountedLoop(benchmark::State& state) {
+    startLoop(state, ":Start\n:Run\n@1 = 0\n:L\n@1 = @1 + 1\nIf @1 < " + std::to_string(kLoops) +
+                         ", \"L\"\nWait 1\nJump \"Run\"\n");
+    for (auto _ : state) {
+        VMrunFrame();
+        if (GlobalVars[1] != kLoops) state.SkipWithError("the loop did not run to its end");
+    }
+    report(state, kLoops, 12);
+}
+BENCHMARK(BM_VmCountedLoop)->Unit(benchmark::kMillisecond);
+
+// :L  Call "S"  @1 = @1 + 1  If @1 < n, "L"  with :S Return: 19 tokens per iteration.
+void BM_VmCallReturnLoop(benchmark::State& state) {
+    startLoop(state, ":Start\n:Run\n@1 = 0\n:L\nCall \"S\"\n@1 = @1 + 1\nIf @1 < " + std::to_string(kCalls) +
+                         ", \"L\"\nWait 1\nJump \"Run\"\n:S\nReturn\n");
+    for (auto _ : state) {
+        VMrunFrame();
+        if (GlobalVars[1] != kCalls) state.SkipWithError("the loop did not run to its end");
+    }
+    report(state, kCalls, 19);
+}
+BENCHMARK(BM_VmCallReturnLoop)->Unit(benchmark::kMillisecond);
+
+#ifdef KESTREL_HAVE_LUA
+// The same loops in Lua, with a global counter as the script's global variable.
+void luaLoop(benchmark::State& state, const char* code, int64_t iterations, int64_t tokens) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, code) != LUA_OK) {
+        state.SkipWithError("the Lua chunk did not load");
+        lua_close(L);
+        return;
+    }
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("the Lua chunk failed");
+    }
+    lua_close(L);
+    report(state, iterations, tokens);
+}
+void BM_LuaCountedLoop(benchmark::State& state) {
+    luaLoop(state, "g = 0 ::L:: g = g + 1 if g < 1000000 then goto L end", kLoops, 12);
+}
+BENCHMARK(BM_LuaCountedLoop)->Unit(benchmark::kMillisecond);
+void BM_LuaCallReturnLoop(benchmark::State& state) {
+    luaLoop(state, "local function s() return end g = 0 ::L:: s() g = g + 1 if g < 100000 then goto L end", kCalls,
+            19);
+}
+BENCHMARK(BM_LuaCallReturnLoop)->Unit(benchmark::kMillisecond);
+#endif
+
+// One tick of 50 tasks, each adding to its own variable and waiting for the next tick.
+void BM_VmTick50Tasks(benchmark::State& state) {
+    std::string src = ":Start\n:Make\nCMake @70\nCAnime @70, \"T\"\n@70 = @70 + 1\nIf @70 < 50, \"Make\"\n"
+                      ":Idle\nWait 1\nJump \"Idle\"\n"
+                      ":T\nCChk 71, 0 - 1\n:Again\n@(100 + @71) = @(100 + @71) + 1\nWait 1\nJump \"Again\"\n";
+    startLoop(state, src);
+    VMrunFrame();
+    if (TaskList.count != 50) state.SkipWithError("the tasks did not start");
+    for (auto _ : state) VMrunFrame();
+    state.counters["ns/task"] =
+        benchmark::Counter(50, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VmTick50Tasks);
+
+}  // namespace
+
+BENCHMARK_MAIN();

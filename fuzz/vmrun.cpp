@@ -1,0 +1,30 @@
+// Arbitrary images run as the start script through the scheduler for a few ticks:
+// jumps, calls, blocks, waits, registers and cell tasks on data nobody checked.
+#include "app/appstate.h"
+#include "graphics/cell.h"
+#include "graphics/celltask.h"
+#include "script/interp.h"
+#include "script/scrcache.h"
+#include "script/vars.h"
+#include "script/vmstack.h"
+#include "scripts.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SCRreset();
+    CELLfreeAll();
+    VARreset();
+    VMresetStack();
+    VMresetInterp();
+    CELLresetTasks();
+    AppState.drawing = 1;
+    VmStepBudget = 20000;  // loops that never wait end their tick quickly
+    if (!SCRloadImage(-1, "_system.gks", data, size)) return 0;
+    VMstartup();
+    if (VMstartScript("_system.gks")) runTicks(4);
+    VMshutdown();
+    CELLfreeAll();
+    return 0;
+}

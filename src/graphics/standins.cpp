@@ -1,3 +1,0 @@
-#include "graphics/standins.h"
-
-void CELLstopTask(int32_t) {}

@@ -1,0 +1,294 @@
+#include "script/interp.h"
+#include "app/appstate.h"
+#include "base/checked.h"
+#include "graphics/cell.h"
+#include "graphics/celltask.h"
+#include "save/standins.h"
+#include "script/cmdtable.h"
+#include "script/debug.h"
+#include "script/expr.h"
+#include "script/flow.h"
+#include "script/lexer.h"
+#include "script/vmstack.h"
+#include "text/standins.h"
+
+#include <cstring>
+
+TaskListRec TaskList;
+CellRec* VmRunningRec;
+uint32_t VmJumpTarget;
+uint32_t VmNextToken;
+uint32_t VmRequests;
+char VmContextName[kContextCount][kNameSize];
+uint32_t VmStepBudget = 1u << 25;
+
+namespace {
+// The list position of the task being stepped (-1 outside the task pass), and whether
+// that task left the list during its step.
+int32_t taskCursor = -1;
+bool taskLeft;
+bool runningFreed;  // the running context's record was freed during its step
+
+// Slots that a context will continue in are never evicted from the cache.
+bool slotHeld(int32_t slot) {
+    if (const CellRec* m = CELLget(kMainContext); m && m->scriptSlot == slot) return true;
+    for (int32_t p = 0; p < TaskList.count && p < kTaskMax; p++) {
+        const CellRec* c = CELLget(TaskList.cells[p]);
+        if (c && c->scriptSlot == slot) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool VMposValid(int32_t slot, uint32_t pos) {
+    const ScriptSlot* s = SCRslot(slot);
+    return s && pos >= 1 && pos <= s->code.size();
+}
+
+uint32_t VMposOfCheckedOffset(int32_t slot, int64_t byteOffset) {
+    const ScriptSlot* s = SCRslot(slot);
+    if (!s || byteOffset < 0 || byteOffset % 8 || byteOffset / 8 > (int64_t)s->tokenCount) return 0;
+    return VMposOfOffset((uint32_t)byteOffset);
+}
+
+int32_t VMtaskPosition(int32_t cell) {
+    for (int32_t p = 0; p < TaskList.count && p < kTaskMax; p++)
+        if (TaskList.cells[p] == cell) return p;
+    return -1;
+}
+
+void VMtaskLeft(int32_t p) {
+    if (taskCursor < 0) return;
+    if (p < taskCursor) taskCursor--;
+    else if (p == taskCursor) taskLeft = true;
+}
+
+namespace {
+// The commands of most statements, done here without a handler call when their
+// operands are literals or global variables; anything else takes the handler. The
+// results are exactly the handlers' (expr.cpp).
+inline bool fastValue(const VmToken& e, int32_t* v) {
+    if (e.kind == OK_INT) {
+        *v = (int32_t)e.value;
+        return true;
+    }
+    if (e.kind == OK_VAR && e.value < (uint32_t)kGlobalVarCount) {
+        *v = GlobalVars[e.value];
+        return true;
+    }
+    return false;
+}
+
+bool fastCommand(const VmToken& command) {
+    const uint16_t kind = command.kind;
+    if (kind == CMD_END) {
+        VMendStatement(nullptr);
+        return true;
+    }
+    // "[" and the binary operators 16-34: one left operand each, so argc 1 means two.
+    if ((kind != 5 && (kind < 16 || kind > CMD_ASSIGN)) || command.argc != 1) return false;
+    const int32_t d = VmStackDepth;
+    if (d < 2 || d > kVmStackSize) return false;
+    const VmToken& x = VmStack[d - 2];
+    int32_t a, b;
+    if (!fastValue(VmStack[d - 1], &b)) return false;
+    int32_t r;
+    if (kind == CMD_ASSIGN) {
+        if (x.kind != OK_VAR) return false;
+        VARset((int32_t)x.value, b);
+        r = b;
+    } else {
+        if (!fastValue(x, &a)) return false;
+        switch (kind) {
+            case 5: case 19: r = WRAPadd(a, b); break;  // "[" and "+"
+            case 20: r = WRAPsub(a, b); break;
+            case 16: r = WRAPmul(a, b); break;
+            case 23: r = a <= b; break;
+            case 24: r = a < b; break;
+            case 25: r = a >= b; break;
+            case 26: r = a > b; break;
+            case 27: r = a == b; break;
+            case 28: r = a != b; break;
+            case 29: r = a & b; break;
+            case 30: r = a ^ b; break;
+            case 31: r = a | b; break;
+            default: return false;
+        }
+    }
+    VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)r};
+    VmStackDepth = d - 1;
+    return true;
+}
+}  // namespace
+
+void VMcontextFreed(int32_t context) {
+    if (context == VmRunningContext) runningFreed = true;
+}
+
+void VMsetContextName(int32_t context, const char* name) {
+    if (context < 0 || context >= kContextCount) return;
+    STRassign(VmContextName[context], kNameSize, name ? name : "");
+}
+const char* VMcurrentScriptName() { return VmContextName[kMainContext]; }
+
+bool VMreplayGuard() { return (VmModeFlags & 0x800) && ReplayContext == VmRunningContext; }
+
+const char* VMpendingText(const CellRec* c) {
+    if (!c || !c->pendingText) return nullptr;
+    const ScriptSlot* s = SCRslot(c->scriptSlot);
+    if (!s || s->pool.empty() || c->pendingText - 1 >= s->pool.size() - 1) return nullptr;
+    return s->pool.data() + (c->pendingText - 1);
+}
+
+void VMstartup() {
+    SYMfree(&CMPdefinitions);
+    SYMinit(&CMPdefinitions, 8192, 4096);
+    SCRinUseHook = slotHeld;
+    VMendTaskHook = CELLstopTask;
+    CELLallocContext(kMainContext);
+    FONTsetup();
+}
+
+void VMshutdown() {
+    SYMfree(&CMPdefinitions);
+    FONTrelease();
+    CELLfreeContext(kMainContext);
+}
+
+int32_t VMstartScript(const char* name) {
+    CellRec* m = CELLget(kMainContext);
+    int32_t slot = SCRload(-1, name);
+    if (!slot || !m) return 0;
+    const ScriptSlot* s = SCRslot(slot);
+    int64_t first = SCRlabelOffset(slot, nullptr);
+    m->nextToken = VMposOfOffset(first < 0 ? 0 : (uint32_t)first);
+    m->pendingText = 0;
+    VmRunningSlot = slot;
+    m->scriptSlot = slot;
+    STRcopy(m->scriptName, sizeof m->scriptName, s->baseName);
+    return 1;
+}
+
+uint32_t VMstep(uint32_t pos, uint32_t* out) {
+    VmStatus = 0;
+    if (out) *out = 0;
+    const int32_t context = VmRunningContext;
+    VmStepSlot = VmRunningSlot;
+    runningFreed = false;
+    int32_t slot = 0;
+    const ScriptSlot* s = nullptr;
+    uint32_t status = 0;
+    for (uint32_t budget = VmStepBudget;; budget--) {
+        if (AppState.drawing == 0) {
+            status = VS_FATAL;
+            break;
+        }
+        if (!budget) {
+            DBGprint("Script step budget spent in [%s]\n", VmContextName[context]);
+            status = VS_YIELD;
+            break;
+        }
+        if (slot != VmRunningSlot || !s) {
+            slot = VmRunningSlot;
+            s = SCRslot(slot);
+            SCRactivatePool(slot);
+        }
+        // A position that names no token (none yet, or a bad one from a save) holds
+        // the context where it is.
+        if (!s || pos < 1 || pos > s->code.size()) {
+            status = VS_YIELD;
+            pos = 0;
+            break;
+        }
+        const VmToken* code = s->code.data();
+        const uint32_t end = (uint32_t)s->code.size();
+        const uint32_t repeat = pos;
+        VmJumpTarget = pos;
+        uint32_t i = pos - 1;
+        for (; i < end && VMisOperand(code[i]); i++)
+            if (VmStackDepth >= 0 && VmStackDepth < kVmStackSize) VmStack[VmStackDepth++] = code[i];
+        if (i >= end) {  // the sentinel is a command token; this cannot happen
+            status = VS_YIELD;
+            pos = 0;
+            break;
+        }
+        VmStatus = 0;
+        VmNextToken = i + 2;
+        const VmToken& command = code[i];
+        const CmdRec& cmd = CmdTable[command.kind <= kCmdCount ? command.kind : kCmdCount];
+        if (!fastCommand(command) && cmd.handler) {
+            // The dispatch of VMdispatch, in line: copy, cursor 0, count plus left operands.
+            VmToken args = command;
+            args.flags = 0;
+            args.argc = (uint8_t)(int8_t)((int8_t)command.argc + cmd.leftOperands);
+            VmStackDepth -= (int8_t)args.argc;
+            if (VmStackDepth < 0) VmStackDepth = 0;
+            if (VmStackDepth > kVmStackSize) VmStackDepth = kVmStackSize;
+            cmd.handler(&args);
+        }
+        status = VmStatus;
+        // The handler freed or replaced the running context's own record.
+        if (runningFreed) {
+            status |= VS_TASKEND;
+            break;
+        }
+        pos = (status & VS_JUMP) ? VmJumpTarget : (status & VS_REPEAT) ? repeat : VmNextToken;
+        if (status & 0xFD) break;
+    }
+    VmStatus = status;
+    if (out) *out = status;
+    return pos;
+}
+
+int32_t VMrunFrame() {
+    if (VmRequests & (1u << 24)) SAVperformLoad();
+    if (!(VmRequests & (1u << 24))) FLOWserveForcedJumps();
+
+    uint32_t status = 0;
+    if (CellRec* m = CELLget(kMainContext)) {
+        VmRunningContext = kMainContext;
+        VmRunningRec = m;
+        VmRunningSlot = m->scriptSlot;
+        uint32_t pos = VMstep(m->nextToken, &status);
+        if (AppState.drawing == 0 || (status & (VS_FATAL | VS_TASKEND))) return 1;
+        m->nextToken = pos;
+    }
+
+    for (taskCursor = 0; taskCursor < TaskList.count && taskCursor < kTaskMax;) {
+        const int32_t cell = TaskList.cells[taskCursor];
+        CellRec* c = CELLget(cell);
+        taskLeft = false;
+        if (!c || !c->nextToken) {  // a task with no position is not stepped
+            taskCursor++;
+            continue;
+        }
+        VmRunningContext = cell;
+        VmRunningRec = c;
+        VmRunningSlot = c->scriptSlot;
+        uint32_t pos = VMstep(c->nextToken, &status);
+        if (AppState.drawing == 0 || (status & VS_FATAL)) {
+            taskCursor = -1;
+            return 1;
+        }
+        // A task that left the list keeps no position; the one moved into its place runs next.
+        if (taskLeft) continue;
+        if (!(status & VS_TASKEND) && CELLget(cell) == c) c->nextToken = pos;
+        taskCursor++;
+    }
+    taskCursor = -1;
+    return 0;
+}
+
+void VMresetInterp() {
+    std::memset(&TaskList, 0, sizeof TaskList);
+    VmRunningRec = nullptr;
+    VmJumpTarget = VmNextToken = 0;
+    VmRequests = 0;
+    std::memset(VmContextName, 0, sizeof VmContextName);
+    taskCursor = -1;
+    taskLeft = false;
+    runningFreed = false;
+    SCRinUseHook = slotHeld;
+    VMendTaskHook = CELLstopTask;
+    FLOWreset();
+}

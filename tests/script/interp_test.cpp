@@ -1,0 +1,237 @@
+// The scheduler and the interpreter step, through compiled scripts.
+#include "app/appstate.h"
+#include "graphics/cell.h"
+#include "platform/headless/headless.h"
+#include "script/cmdtable.h"
+#include "script/flow.h"
+#include "script/interp.h"
+#include "script/vars.h"
+#include "script/vmstack.h"
+#include "harness.h"
+#include "scripts.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Appends id to the event log kept in variables 200 on (count in 199).
+std::string logAs(int id) { return "@(200 + @199) = " + std::to_string(id) + "\n@199 = @199 + 1\n"; }
+std::vector<int32_t> eventLog() { return std::vector<int32_t>(GlobalVars + 200, GlobalVars + 200 + GlobalVars[199]); }
+// A main script that ends its work and then waits for ever.
+const char kIdleTail[] = ":Idle\nWait 1\nJump \"Idle\"\n";
+
+// A command whose handler a test chooses, taking DebugS's place in the table.
+struct ProbeCommand {
+    static constexpr uint16_t kIndex = 95;  // DebugS
+    CmdHandler saved;
+    explicit ProbeCommand(CmdHandler h) : saved(CmdTable[kIndex].handler) { CmdTable[kIndex].handler = h; }
+    ~ProbeCommand() { CmdTable[kIndex].handler = saved; }
+};
+int32_t probeRuns, probeArgSum;
+uint32_t probePlan[8];  // the status of each run
+
+TEST(Scheduler, RepeatRunsAgainInTheSameTickOrTheNext) {
+    ProbeCommand probe([](VmToken* t) {
+        int32_t a = 0;
+        VMargInt(t, &a);
+        probeArgSum += a;
+        VmStatus |= probeRuns < 8 ? probePlan[probeRuns] : 0;
+        probeRuns++;
+    });
+    // Two repeats within the tick, then one at the next tick, then done.
+    uint32_t plan[8] = {VS_REPEAT, VS_REPEAT, VS_REPEAT | VS_YIELD, 0};
+    std::copy(plan, plan + 8, probePlan);
+    ASSERT_TRUE(startSource(":Start\n"
+                            "DebugS 7\n@60 = 1\n" + std::string(kIdleTail)));
+    EXPECT_EQ(runTicks(1), 0);
+    EXPECT_EQ(probeRuns, 3);
+    EXPECT_EQ(probeArgSum, 21);  // its operand is pushed again for every run
+    EXPECT_EQ(GlobalVars[60], 0);
+    EXPECT_EQ(runTicks(1), 0);
+    EXPECT_EQ(probeRuns, 4);
+    EXPECT_EQ(GlobalVars[60], 1);
+}
+
+TEST(Scheduler, MainFirstThenTasksInListOrderAndNewTasksInTheSameTick) {
+    ASSERT_TRUE(startSource(":Start\n"
+                            "CMake 1\nCMake 2\nCMake 3\nCAnime 2, \"T2\"\nCAnime 1, \"T1\"\n" + logAs(1500) +
+                            kIdleTail + ":T1\n" + logAs(1) + "Wait 1\n" + logAs(11) + "Wait 100\n" + ":T2\n" +
+                            logAs(2) + "CAnime 3, \"T3\"\nWait 1\n" + logAs(22) + "Wait 100\n" + ":T3\n" + logAs(3) +
+                            "Wait 100\n"));
+    EXPECT_EQ(runTicks(2), 0);
+    EXPECT_EQ(eventLog(), (std::vector<int32_t>{1500, 2, 1, 3, 22, 11}));
+    EXPECT_EQ(TaskList.count, 3);
+}
+
+TEST(Scheduler, StoppingALowerTaskSkipsNoTask) {
+    // Task of cell 2 (position 1) stops cell 1 (position 0); cell 3 still runs this tick.
+    ASSERT_TRUE(startSource(":Start\n"
+                            "CMake 1\nCMake 2\nCMake 3\nCAnime 1, \"A\"\nCAnime 2, \"B\"\nCAnime 3, \"C\"\n" +
+                            std::string(kIdleTail) + ":A\n" + logAs(1) + "Wait 100\n:B\nCAStop 1\n" + logAs(2) +
+                            "Wait 1\n" + logAs(22) + "Wait 100\n:C\n" + logAs(3) + "Wait 1\n" + logAs(33) +
+                            "Wait 100\n"));
+    EXPECT_EQ(runTicks(2), 0);
+    EXPECT_EQ(eventLog(), (std::vector<int32_t>{1, 2, 3, 22, 33}));
+    ASSERT_EQ(TaskList.count, 2);
+    EXPECT_EQ(TaskList.cells[0], 2);
+    EXPECT_EQ(TaskList.cells[1], 3);
+    EXPECT_NE(CellTable[1], nullptr);  // stopped, still on screen
+    EXPECT_EQ(CellTable[1]->nextToken, 0u);
+}
+
+TEST(Scheduler, TasksThatFreeTheirOwnRecordEndCleanly) {
+    // Each of these frees or replaces the running task's own record; the scheduler must
+    // store nothing into it (AddressSanitizer watches), and the next task still runs.
+    for (const char* end : {"CErase 5", "CErase", "CMake 5", "CInit", "CAStop 5, 1", "CAStop 0 - 1, 1"}) {
+        SCOPED_TRACE(end);
+        ASSERT_TRUE(startSource(":Start\n"
+                            "CMake 5\nCMake 6\nCAnime 5, \"T\"\nCAnime 6, \"U\"\n" + std::string(kIdleTail) +
+                                ":T\n" + logAs(5) + end + "\n" + logAs(55) + "Wait 100\n:U\n" + logAs(6) +
+                                "Wait 100\n"));
+        EXPECT_EQ(runTicks(3), 0);
+        std::vector<int32_t> log = eventLog();
+        ASSERT_GE(log.size(), 1u);
+        EXPECT_EQ(log[0], 5);
+        EXPECT_EQ(std::count(log.begin(), log.end(), 55), 0);
+        EXPECT_EQ(VMtaskPosition(5), -1);
+        bool allStopped = std::string(end) == "CInit" || std::string(end) == "CErase" ||
+                          std::string(end) == "CAStop 0 - 1, 1";
+        // Cell 6 runs in the same tick unless the command ended every task.
+        EXPECT_EQ(std::count(log.begin(), log.end(), 6), allStopped ? 0 : 1);
+    }
+}
+
+TEST(Scheduler, TaskEndsAtTheEndOfItsCodeAndMainHoldsThere) {
+    ASSERT_TRUE(startSource(":Start\n"
+                            "CMake 4\nCAnime 4, \"T\"\n@61 = @61 + 1\nJump \"End\"\n:T\n@62 = @62 + 1\n:End\n"));
+    EXPECT_EQ(runTicks(5), 0);
+    EXPECT_EQ(GlobalVars[61], 1);
+    EXPECT_EQ(GlobalVars[62], 1);
+    EXPECT_EQ(TaskList.count, 0);
+}
+
+TEST(Scheduler, FiftyFirstTaskIsRefused) {
+    std::string src = ":Make\nCMake @70\nCAnime @70, \"T\"\n@70 = @70 + 1\nIf @70 < 51, \"Make\"\nCall \"Sub\"\n" +
+                      std::string(kIdleTail) + ":Sub\n@71 = 1\n" + kIdleTail + ":T\n@72 = @72 + 1\nWait 100\n";
+    ASSERT_TRUE(startSource(src));
+    EXPECT_EQ(runTicks(1), 0);
+    EXPECT_EQ(TaskList.count, kTaskMax);
+    EXPECT_EQ(VMtaskPosition(50), -1);
+    EXPECT_EQ(GlobalVars[72], 50);
+    EXPECT_EQ(GlobalVars[71], 1);
+    EXPECT_EQ(CallDepths[kMainCallStack], 1);  // the main context's frame is intact
+    EXPECT_STREQ(CallStacks[kMainCallStack][0].name, "_system.gks");
+}
+
+TEST(Scheduler, ForcedJumpFiresOnceAtTheNextTick) {
+    ASSERT_TRUE(startSource(":Start\n"
+                            "ForceJump 1, 3, 0, \"_system\", \"FJ\", 0x10\nForceJump 0, 3\n@81 = 1\n" +
+                            std::string(kIdleTail) + ":FJ\n@80 = @80 + 1\n" + kIdleTail));
+    EXPECT_EQ(runTicks(1), 0);
+    EXPECT_EQ(GlobalVars[80], 0);
+    EXPECT_EQ(GlobalVars[81], 1);
+    EXPECT_EQ(VmRequests, 0x10u);
+    EXPECT_EQ(runTicks(4), 0);
+    EXPECT_EQ(GlobalVars[80], 1);
+    EXPECT_EQ(VmRequests, 0u);
+}
+
+TEST(Scheduler, LoadRequestIsServedFirstThenForcedJumps) {
+    ASSERT_TRUE(startSource(":Start\nForceJump 1, 0, 0, \"_system\", \"FJ\", 0x10\n@1 = @1 + 1\n" +
+                            std::string(kIdleTail) + ":FJ\n@2 = 1\n" + kIdleTail));
+    EXPECT_EQ(runTicks(1), 0);
+    HarnessTrace trace;
+    trace.start();
+    VmRequests = (1u << 24) | 5u | 0x10u;  // a load of slot 5 and a trigger
+    EXPECT_EQ(runTicks(1), 0);
+    trace.stop();
+    EXPECT_EQ(trace.joined(), "SAVperformLoad");
+    EXPECT_EQ(VmRequests, 5u);  // the load cleared its bit; the jump its trigger
+    EXPECT_EQ(GlobalVars[2], 1);
+}
+
+TEST(Scheduler, PositionsFromOutsideAreCheckedBeforeUse) {
+    ASSERT_TRUE(startSource(":Start\n"
+                            "@1 = 1\n" + std::string(kIdleTail)));
+    CellRec* m = CellTable[kMainContext];
+    for (uint32_t bad : {0u, 99999u, 0xFFFFFFFFu}) {
+        m->nextToken = bad;
+        EXPECT_EQ(runTicks(2), 0);
+        EXPECT_EQ(GlobalVars[1], 0);
+    }
+    m->scriptSlot = 17;  // a slot that holds nothing
+    m->nextToken = 1;
+    EXPECT_EQ(runTicks(1), 0);
+    // A pending text is a pool reference of the context's script, checked against it.
+    m->scriptSlot = VmRunningSlot = SCRfindSlot(-1, "_system");
+    m->pendingText = 1;
+    EXPECT_NE(VMpendingText(m), nullptr);
+    m->pendingText = 0x7FFFFFFF;
+    EXPECT_EQ(VMpendingText(m), nullptr);
+}
+
+TEST(Scheduler, ImageArgumentCountsNeverLowerTheStackBelowItsBottom) {
+    // A hand-made image whose command claims far more operands than were pushed.
+    TokenAsm a;
+    a.label("Start").integer(4000).integer(2).integer(9).cmd(307, 120).cmd(3, 0);  // RegFill
+    a.integer(10).cmd(307, 0xF0).cmd(3, 0);
+    std::string dir = writeGame({});
+    ASSERT_FALSE(dir.empty());
+    std::vector<uint8_t> img = a.bytes();
+    FILE* f = std::fopen((dir + "/ScrBin/_SYSTEM.GKX").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(img.data(), 1, img.size(), f);
+    std::fclose(f);
+    ASSERT_TRUE(startGame(dir));
+    EXPECT_EQ(runTicks(2), 0);
+    EXPECT_GE(VmStackDepth, 0);
+    EXPECT_LE(VmStackDepth, kVmStackSize);
+}
+
+TEST(Scheduler, DrawingSwitchOffEndsTheTick) {
+    ASSERT_TRUE(startSource(":Start\n"
+                            "@1 = 1\n" + std::string(kIdleTail)));
+    AppState.drawing = 0;
+    EXPECT_EQ(runTicks(1), 1);
+    EXPECT_EQ(GlobalVars[1], 0);
+}
+
+TEST(Scheduler, StartFailsWithoutAStartScript) {
+    std::string dir = writeGame({{"other", "@1 = 1\n"}});
+    EXPECT_FALSE(startGame(dir));
+}
+
+TEST(Scheduler, StartsAtTheFirstLabelOrTheCodeStart) {
+    ASSERT_TRUE(startSource("@1 = 1\n:Go\n@2 = 1\n" + std::string(kIdleTail)));
+    runTicks(1);
+    EXPECT_EQ(GlobalVars[1], 0);
+    EXPECT_EQ(GlobalVars[2], 1);
+    EXPECT_STREQ(CellTable[kMainContext]->scriptName, "_system");
+    ASSERT_TRUE(startSource("@1 = 1\n@2 = 1\n"));
+    runTicks(1);
+    EXPECT_EQ(GlobalVars[1], 1);
+}
+
+}  // namespace
+
+namespace {
+// The step computes the common operators itself; the results must be the handlers'.
+TEST(Scheduler, InlineOperatorsAgreeWithTheirHandlers) {
+    const char* exprs[] = {"@1 + @2", "@1 - @2", "@1 * @2", "@1 <= @2", "@1 < @2", "@1 >= @2", "@1 > @2",
+                           "@1 == @2", "@1 != @2", "@1 & @2", "@1 ^ @2", "@1 | @2", "@1[@2]", "@1 / @2",
+                           "2147483647 + @2", "@1 * 65536 * 65536", "@@3 + @1", "@(@2 + 7) = @1"};
+    const char* setup = "@1 = 0 - 7\n@2 = 3\n@@3 = 11\n";
+    // The step relies on "[" and the binary operators taking one left operand each.
+    ASSERT_EQ(CmdTable[5].leftOperands, 1);
+    for (int k = 16; k <= CMD_ASSIGN; k++) ASSERT_EQ(CmdTable[k].leftOperands, 1) << k;
+    for (const char* e : exprs) {
+        SCOPED_TRACE(e);
+        int32_t byHandlers = evalExpr(e, setup);
+        ASSERT_TRUE(startSource(std::string(":Start\n") + setup + "@4000 = " + e + "\n"));
+        runTicks(1);
+        EXPECT_EQ(GlobalVars[4000], byHandlers);
+    }
+}
+}  // namespace
