@@ -34,7 +34,7 @@ void putRepeat(Out& o, char c, int32_t n) {
     for (int32_t i = 0; i < n && !o.full; i++) putBytes(o, &c, 1);
 }
 
-struct Spec {
+struct Field {
     bool left = false, alt = false, zero = false;
     int32_t width = 0, precision = -1;
     char conv = 0;
@@ -50,8 +50,8 @@ int32_t readNumber(const char*& p) {
 }
 
 // '%' [-] [#] [0] [width] [.precision] conversion; p stands after the '%'.
-Spec readSpec(const char*& p) {
-    Spec s;
+Field readField(const char*& p) {
+    Field s;
     if (*p == '-') s.left = true, p++;
     if (*p == '#') s.alt = true, p++;
     if (*p == '0') s.zero = true, p++;
@@ -77,7 +77,7 @@ int32_t digits(char* out, uint32_t v, uint32_t radix, bool upper) {
     return n;
 }
 
-void putField(Out& o, const Spec& s, const char* prefix, const char* body, size_t bodyLen, int32_t zeros) {
+void putField(Out& o, const Field& s, const char* prefix, const char* body, size_t bodyLen, int32_t zeros) {
     int32_t plen = (int32_t)std::strlen(prefix);
     int32_t total = plen + zeros + (int32_t)bodyLen;
     int32_t pad = s.width > total ? s.width - total : 0;
@@ -91,7 +91,7 @@ void putField(Out& o, const Spec& s, const char* prefix, const char* body, size_
 }
 
 // One conversion; false when its argument is of the wrong kind or the conversion unknown.
-bool convert(Out& o, const Spec& s, const FmtArgs& a) {
+bool convert(Out& o, const Field& s, const FmtArgs& a) {
     char num[40];
     switch (s.conv) {
         case 'd': case 'i': case 'u': case 'x': case 'X': case 'c': {
@@ -99,7 +99,7 @@ bool convert(Out& o, const Spec& s, const FmtArgs& a) {
             if (!a.nextInt || !a.nextInt(a.context, &v)) return false;
             if (s.conv == 'c') {
                 char c = (char)v;
-                Spec plain = s;
+                Field plain = s;
                 plain.precision = -1;
                 putField(o, plain, "", &c, c ? 1 : 0, 0);
                 return true;
@@ -114,7 +114,7 @@ bool convert(Out& o, const Spec& s, const FmtArgs& a) {
             if (radix == 16 && s.alt && v != 0) prefix = s.conv == 'x' ? "0x" : "0X";
             int32_t n = digits(num, mag, radix, s.conv == 'X');
             int32_t zeros = s.precision > n ? s.precision - n : 0;
-            Spec f = s;
+            Field f = s;
             if (s.precision >= 0) f.zero = false;
             putField(o, f, prefix, num, (size_t)n, zeros);
             return true;
@@ -193,7 +193,7 @@ size_t FMTformat(char* out, size_t cap, const char* format, const FmtArgs& args)
     p = end;
     while (*p && !o.full) {
         p++;  // the '%'
-        Spec s = readSpec(p);
+        Field s = readField(p);
         // The conversion is made into the output; a failed segment is taken back.
         size_t mark = o.len;
         bool ok = convert(o, s, args);

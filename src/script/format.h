@@ -17,7 +17,7 @@ struct FmtArgs {
 
 // Formats into out (cap bytes, always terminated, cut by whole characters); returns
 // the length. The format is walked in segments: plain text, or a '%' with its
-// specification and the plain text after it. A segment whose argument is of the wrong
+// flags, width, precision and conversion, and the plain text after it. A segment whose argument is of the wrong
 // kind, or whose conversion is unknown, gives no output.
 size_t FMTformat(char* out, size_t cap, const char* format, const FmtArgs& args);
 

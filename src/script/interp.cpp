@@ -203,7 +203,6 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         const VmToken* code = s->code.data();
         const uint32_t end = (uint32_t)s->code.size();
         const uint32_t repeat = pos;
-        VmJumpTarget = pos;
         uint32_t i = pos - 1;
         for (; i < end && VMisOperand(code[i]); i++)
             if (VmStackDepth >= 0 && VmStackDepth < kVmStackSize) VmStack[VmStackDepth++] = code[i];
@@ -212,11 +211,16 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
             pos = 0;
             break;
         }
+        const VmToken& command = code[i];
+        if (fastCommand(command)) {  // sets no status: on to the next token
+            pos = i + 2;
+            continue;
+        }
+        VmJumpTarget = repeat;
         VmStatus = 0;
         VmNextToken = i + 2;
-        const VmToken& command = code[i];
         const CmdRec& cmd = CmdTable[command.kind <= kCmdCount ? command.kind : kCmdCount];
-        if (!fastCommand(command) && cmd.handler) {
+        if (cmd.handler) {
             // The dispatch of VMdispatch, in line: copy, cursor 0, count plus left operands.
             VmToken args = command;
             args.flags = 0;

@@ -36,6 +36,9 @@ TEST(Flow, CallAndReturnAcrossFilesSurviveEvictionOfTheCaller) {
     EXPECT_EQ(GlobalVars[3], 1);
     EXPECT_EQ(GlobalVars[2], 1);
     EXPECT_EQ(GlobalVars[1], 1);  // returned after the ExtCall, not to the script's start
+    // The oldest scripts left the cache: the caller first, then f0 (for the caller's reload).
+    EXPECT_EQ(SCRfindSlot(-1, "f0"), 0);
+    EXPECT_NE(SCRfindSlot(-1, "_system"), 0);
     EXPECT_EQ(CallDepths[kMainCallStack], 0);
     EXPECT_STREQ(VMcurrentScriptName(), "_system.gks");
     EXPECT_TRUE(HLmessageBoxes().empty());
