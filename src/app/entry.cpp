@@ -2,7 +2,13 @@
 #include "app/appstate.h"
 #include "app/engine.h"
 #include "app/frameclock.h"
-#include "app/standins.h"
+#include "app/appinfo.h"
+#include "app/buttons.h"
+#include "app/desktop.h"
+#include "app/devices.h"
+#include "app/inputcmd.h"
+#include "app/modeswitch.h"
+#include "app/syscmd.h"
 #include "app/window.h"
 #include "effects/extprm.h"
 #include "files/fpk.h"
@@ -14,6 +20,7 @@
 #include "graphics/present.h"
 #include "graphics/view.h"
 #include "graphics/surface.h"
+#include "save/modeflags.h"
 #include "save/standins.h"
 #include "script/compiler.h"
 #include "script/scrcache.h"
@@ -53,6 +60,12 @@ void APPresetAll() {
     CMPreset();
     SAVresetStandins();
     WINshutdowns = 0;
+    INPresetDevices();
+    INPresetState();
+    INPresetCursor();
+    WINresetSwitch();
+    SYSresetCommands();
+    PAGEresetModeFlags();
     APPframesRun = 0;
 }
 

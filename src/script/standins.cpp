@@ -9,3 +9,15 @@ void VMshutdown() { TRACE("VMshutdown"); }
 int32_t VMstartScript(const char*) { TRACE("VMstartScript"); return VMstandinStartResult; }
 int32_t VMrunFrame() { TRACE("VMrunFrame"); return VMstandinRunResult; }
 
+
+#include "script/vmstack.h"
+#include <cstring>
+
+bool VMstandinReplaying;
+char VMstandinJumpLabel[64];
+bool VMreplayGuard() { return VMstandinReplaying; }
+void VMjumpToLabel(const char* label) {
+    TRACE("VMjumpToLabel");
+    std::strncpy(VMstandinJumpLabel, label ? label : "", sizeof VMstandinJumpLabel - 1);
+    VmStatus |= VS_JUMP;
+}

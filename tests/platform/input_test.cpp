@@ -346,14 +346,15 @@ TEST(ScanCodes, VirtualKeysBothWays) {
 
 namespace {
 
-TEST(SeamStart, CloseBoxLeftToTheDefaultProcedureEndsTheRun) {
+// The close box asks the popup command menus; it does not close the window itself.
+TEST(SeamStart, CloseBoxDoesNotEndTheRun) {
     HarnessRun run;
+    run.frames = 8;
     run.afterFrame = [](uint32_t frame) {
         if (frame == 3) HLqueueCloseBox();
     };
     EXPECT_EQ(HARNrun(run), kExitNormal);
-    EXPECT_GE(APPframesRun, 3u);
-    EXPECT_LE(APPframesRun, 5u);
+    EXPECT_EQ(APPframesRun, 8u);
 }
 
 }  // namespace
