@@ -66,7 +66,11 @@ CodeTable makeCodeTable() {
     for (int b = 0; b < 5; b++) t.v[M_LEFT + b] = kMouseVk[b];
     return t;
 }
-const CodeTable g_codeTable = makeCodeTable();
+// Built on first use: the platform's key tables are filled by its own initialiser.
+const CodeTable& codeTable() {
+    static const CodeTable t = makeCodeTable();
+    return t;
+}
 
 uint32_t rowsOn(uint16_t table, const uint8_t* codes) {
     const ButtonMapRec& map = ButtonMap[table == 0 ? 0 : 1];
@@ -206,7 +210,7 @@ uint32_t INPbuttonsAsync(uint16_t table, uint32_t buttons, uint32_t keyMask) {
         for (int k = 0; k < kButtonCodes; k++) {
             const uint16_t code = map[n][k];
             if (code == 0 || code >= kInputCodes) continue;
-            const uint32_t entry = g_codeTable.v[code];
+            const uint32_t entry = codeTable().v[code];
             bool on;
             if ((entry >> 24) == 0) on = (entry & 0xFF) && (INPasyncKeyState((uint8_t)entry) & keyMask);
             else on = InputCodeState.downCodes[code] || InputCodeState.curCodes[code];
