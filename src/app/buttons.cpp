@@ -204,6 +204,8 @@ uint32_t INPbuttonsAsync(uint16_t table, uint32_t buttons, uint32_t keyMask) {
     const InputStateRec& s = InputState;
     if (s.cursorX < 0 || s.cursorX >= 800 || s.cursorY < 0 || s.cursorY >= 600) return 0;
     const ButtonMapRec& map = ButtonMap[table == 0 ? 0 : 1];
+    uint8_t down[256];
+    INPvirtualKeysDown(down);
     uint32_t mask = 0;
     for (int n = 0; n < kButtonCount; n++) {
         if (!(buttons & (1u << n))) continue;
@@ -212,7 +214,7 @@ uint32_t INPbuttonsAsync(uint16_t table, uint32_t buttons, uint32_t keyMask) {
             if (code == 0 || code >= kInputCodes) continue;
             const uint32_t entry = codeTable().v[code];
             bool on;
-            if ((entry >> 24) == 0) on = (entry & 0xFF) && (INPasyncKeyState((uint8_t)entry) & keyMask);
+            if ((entry >> 24) == 0) on = (entry & 0xFF) && (INPasyncKeyStateFrom(down, (uint8_t)entry) & keyMask);
             else on = InputCodeState.downCodes[code] || InputCodeState.curCodes[code];
             if (on) mask |= 1u << n;
         }

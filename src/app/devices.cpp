@@ -353,20 +353,30 @@ void INPsetCursorPos(int32_t x, int32_t y) {
     PLTwarpPointer(x, y);
 }
 
-uint32_t INPasyncKeyState(uint8_t vk) {
+void INPvirtualKeysDown(uint8_t down[256]) {
     static const uint8_t kButtonVk[5] = {0x01, 0x02, 0x04, 0x05, 0x06};
-    uint32_t r = 0;
+    std::memset(down, 0, 256);
+    uint8_t state[256];
+    PLTkeyState(state);
+    for (int c = 1; c < 256; c++)
+        if (state[c]) down[PLTkeyToVirtual((uint8_t)c)] = 1;
+    const uint32_t buttons = PLTmouseButtons();
     for (int b = 0; b < 5; b++)
-        if (vk == kButtonVk[b] && (PLTmouseButtons() & (1u << b))) r = 0x8000;
-    if (!r && vk) {
-        uint8_t state[256];
-        PLTkeyState(state);
-        for (int c = 1; c < 256; c++)
-            if (state[c] && PLTkeyToVirtual((uint8_t)c) == vk) r = 0x8000;
-    }
+        if (buttons & (1u << b)) down[kButtonVk[b]] = 1;
+    down[0] = 0;
+}
+
+uint32_t INPasyncKeyStateFrom(const uint8_t down[256], uint8_t vk) {
+    uint32_t r = vk && down[vk] ? 0x8000 : 0;
     if (g_asyncPressed[vk]) r |= 0x0001;
     g_asyncPressed[vk] = 0;
     return r;
+}
+
+uint32_t INPasyncKeyState(uint8_t vk) {
+    uint8_t down[256];
+    INPvirtualKeysDown(down);
+    return INPasyncKeyStateFrom(down, vk);
 }
 
 void INPflushAsyncKeys() {

@@ -66,6 +66,9 @@ void INPsetCursorPos(int32_t x, int32_t y);
 // The asynchronous key state of a Windows virtual key, read past the tick's snapshot:
 // 0x8000 down now, 0x0001 pressed since the last query of that key.
 uint32_t INPasyncKeyState(uint8_t vk);
+// The same for many keys in a row: the keys down now, then one query per key.
+void INPvirtualKeysDown(uint8_t down[256]);
+uint32_t INPasyncKeyStateFrom(const uint8_t down[256], uint8_t vk);
 void INPflushAsyncKeys();  // forgets the presses not yet queried
 
 void INPresetDevices();
