@@ -140,6 +140,7 @@ int32_t SYSdecodeBoxText(const char* in, char* out, int32_t cap) {
         if (*p == '\\' && q - p == 1) {
             if (!*q) break;  // a trailing backslash shows nothing
             const char* r = SJISnext(q);
+            if (SJISisLead((uint8_t)*q) && r - q == 1) break;  // a lead byte without its trail byte
             bool ok;
             if (*q == 'n' || *q == 'N') ok = put("\n", 1);
             else ok = put(q, (int32_t)(r - q));

@@ -97,6 +97,7 @@ TEST(BoxText, DecodedByWholeCharacters) {
         {"\x95\\\\n", 64, "\x95\\\n"},          // 0x5C as a trail byte is no backslash
         {"\\\x95\\", 64, "\x95\\"},             // an escaped double-byte character stays whole
         {"ab\x95", 64, "ab"},                   // a lead byte without its trail byte
+        {"ab\\\x95", 64, "ab"},
         {"\x81\x81\x81\x81", 4, "\x81\x81"},    // cut before a half character
         {"abcdef", 4, "abc"},
     };

@@ -104,6 +104,8 @@ TEST_F(Window, AltEnterRoundTripKeepsPositionAndSurfaces) {
     EXPECT_EQ(HLwindow().width, 800);
     EXPECT_EQ(HLwindow().height, 600);
     EXPECT_EQ(pixels(), before);
+    EXPECT_EQ(EngineState.active, 1);  // the hide around each switch gave the focus back
+    EXPECT_EQ(InputDevices.focus, 1);
 }
 
 TEST_F(Window, SwitchWhileTheCompletionIsPendingDoesNothing) {
