@@ -1,7 +1,10 @@
 #include "app/engine.h"
 #include "app/appstate.h"
 #include "app/frameclock.h"
+#include "app/buttons.h"
+#include "app/devices.h"
 #include "app/standins.h"
+#include "app/window.h"
 #include "effects/standins.h"
 #include "files/random.h"
 #include "graphics/blt.h"
@@ -47,7 +50,7 @@ int32_t ENGinit() {
 
     INPinit(AppState.mainWindow);
     // The backends take pointer positions in page coordinates, windowed or fullscreen.
-    INPwarpPointer(400, 300);
+    INPsetCursorPos(400, 300);
 
     MOVinit();
     IMEattach(AppState.mainWindow);

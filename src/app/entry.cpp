@@ -2,7 +2,13 @@
 #include "app/appstate.h"
 #include "app/engine.h"
 #include "app/frameclock.h"
-#include "app/standins.h"
+#include "app/appinfo.h"
+#include "app/buttons.h"
+#include "app/desktop.h"
+#include "app/devices.h"
+#include "app/inputcmd.h"
+#include "app/modeswitch.h"
+#include "app/syscmd.h"
 #include "app/window.h"
 #include "effects/extprm.h"
 #include "files/fpk.h"
@@ -15,6 +21,7 @@
 #include "graphics/view.h"
 #include "graphics/celltask.h"
 #include "graphics/surface.h"
+#include "save/modeflags.h"
 #include "save/standins.h"
 #include "script/compiler.h"
 #include "script/interp.h"
@@ -57,6 +64,12 @@ void APPresetAll() {
     CMPreset();
     SAVresetStandins();
     WINshutdowns = 0;
+    INPresetDevices();
+    INPresetState();
+    INPresetCursor();
+    WINresetSwitch();
+    SYSresetCommands();
+    PAGEresetModeFlags();
     APPframesRun = 0;
 }
 

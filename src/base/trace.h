@@ -1,5 +1,6 @@
-// A hook that stand-ins of unbuilt modules call with their own name, so that tests
-// can see the order in which the frame driver reaches them. Off unless a test sets it.
+// A hook through which the modules the process entry and the frame driver call report
+// their names, so that tests can see the order of start-up, each tick and shut-down.
+// Off (a null test) unless a test sets it.
 #pragma once
 extern void (*TRACEhook)(const char* name);
 inline void TRACE(const char* name) {

@@ -1,7 +1,8 @@
 #include "graphics/compose.h"
 #include <cstring>
 #include "app/engine.h"
-#include "app/standins.h"
+#include "app/buttons.h"
+#include "app/inputcmd.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
@@ -204,7 +205,7 @@ static void animate(int32_t set) {
 
 int32_t FRMdrawCursors(int32_t noRestore) {
     if (NoDraw) {
-        if (Mouse.winCursorLoaded) INPupdateCursor(0);
+        if (CursorModel.winCursor != 0) INPupdateCursor(0);
         return 0;
     }
     for (CursorSlot& s : CursorSlots) {
@@ -227,11 +228,11 @@ int32_t FRMdrawCursors(int32_t noRestore) {
         }
         break;
     }
-    if (Mouse.winCursorLoaded) {
+    if (CursorModel.winCursor != 0) {
         INPupdateCursor(0);
-    } else if ((Mouse.cursorShown || (Mouse.cursorMode != 0 && (CursorHide & 0xFFu) == 0 && (HiddenState & 0xFFu) == 0)) &&
+    } else if ((CursorModel.cursorForced || (CursorModel.mouseShown != 0 && (CursorHide & 0xFFu) == 0 && (HiddenState & 0xFFu) == 0)) &&
                sheets) {
-        places[count] = spritePlace(0, MouseState.x, MouseState.y);
+        places[count] = spritePlace(0, InputState.cursorX, InputState.cursorY);
         sets[count++] = 0;
     }
     if (count == 0) {

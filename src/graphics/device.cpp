@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include "app/standins.h"
+#include "app/modeswitch.h"
 #include "graphics/present.h"
 #include "graphics/view.h"
 

@@ -1,7 +1,7 @@
 #include "graphics/picture.h"
 #include <cstdlib>
 #include <cstring>
-#include "app/standins.h"
+#include "app/modeswitch.h"
 #include "base/checked.h"
 #include "files/fileapi.h"
 #include "graphics/surface.h"

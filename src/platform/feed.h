@@ -16,6 +16,10 @@ void PLTfeedWheel(PLTwindow w, int notches, int horizontal);
 // Activation: posts PLTM_ACTIVATEAPP and PLTM_ACTIVATE. Losing it releases every key
 // and button held, with release events, so nothing stays down while away.
 void PLTfeedFocus(PLTwindow w, int active);
+// Hiding the focused window deactivates it at once, and showing it again gives the
+// focus back, both sent to the window procedure before the call returns (as Windows
+// does inside ShowWindow); the backend's own focus events for it then change nothing.
+void PLTfocusOnShow(PLTwindow w, int show);
 
 void PLTfeedJoyAttach(int joy, int attached);
 void PLTfeedJoyAxis(int joy, int axis, int32_t value);  // 0..0xFFFF

@@ -38,6 +38,9 @@ PLTjoyState g_joy[kPLTjoysticks];
 std::deque<PLTjoyEvent> g_joyEvents;
 uint32_t g_joyGeneration;
 
+bool g_focused;          // the window has the focus, as far as the engine was told
+bool g_focusTakenByHide;  // the engine's own hide took it
+
 bool g_textOpen;
 std::string g_comp;             // code page 932
 std::vector<uint8_t> g_compAttr; // one per byte
@@ -136,6 +139,8 @@ std::string toSjisBounded(const char* utf8) {
 
 // ------------------------------------------------------------------ feeding
 void PLTfeedReset() {
+    g_focused = true;
+    g_focusTakenByHide = false;
     std::memset(g_keys, 0, sizeof g_keys);
     g_keyEvents.clear();
     g_mouseX = g_mouseY = 0;
@@ -195,11 +200,37 @@ void PLTfeedWheel(PLTwindow w, int notches, int horizontal) {
     }
 }
 
-void PLTfeedFocus(PLTwindow w, int active) {
+namespace {
+void focusChanged(PLTwindow w, int active, bool now) {
+    if (g_focused == (active != 0)) return;  // told twice (the hide already said so)
+    g_focused = active != 0;
     if (!active) releaseAll(w);
     if (!w) return;
-    PLTpostMessage(w, PLTM_ACTIVATEAPP, active ? 1 : 0, 0);
-    PLTpostMessage(w, PLTM_ACTIVATE, active ? 1 : 0, 0);
+    if (now) {
+        PLTsendMessage(w, PLTM_ACTIVATEAPP, active ? 1 : 0, 0);
+        PLTsendMessage(w, PLTM_ACTIVATE, active ? 1 : 0, 0);
+    } else {
+        PLTpostMessage(w, PLTM_ACTIVATEAPP, active ? 1 : 0, 0);
+        PLTpostMessage(w, PLTM_ACTIVATE, active ? 1 : 0, 0);
+    }
+}
+}  // namespace
+
+void PLTfeedFocus(PLTwindow w, int active) {
+    // A late report of the loss the hide caused leaves the show to give the focus back.
+    if (active || g_focused) g_focusTakenByHide = false;
+    focusChanged(w, active, false);
+}
+
+void PLTfocusOnShow(PLTwindow w, int show) {
+    if (!show) {
+        if (!g_focused) return;
+        g_focusTakenByHide = true;
+        focusChanged(w, 0, true);
+    } else if (g_focusTakenByHide) {
+        g_focusTakenByHide = false;
+        focusChanged(w, 1, true);
+    }
 }
 
 void PLTfeedJoyAttach(int joy, int attached) {

@@ -89,7 +89,9 @@ void PLTwindowDestroy(PLTwindow w) {
 }
 
 void PLTwindowShow(PLTwindow w, int show) {
-    if (find(w) && g_backend->windowShow) g_backend->windowShow(w, show);
+    if (!find(w)) return;
+    if (g_backend->windowShow) g_backend->windowShow(w, show);
+    PLTfocusOnShow(w, show);
 }
 void PLTwindowMove(PLTwindow w, int x, int y, int width, int height) {
     if (find(w) && g_backend->windowMove) g_backend->windowMove(w, x, y, width, height);

@@ -77,6 +77,8 @@ int PLTwindowAlive(PLTwindow w);
 // Sends PLTM_DESTROY to the window procedure synchronously, then the window is gone:
 // messages posted to it later are dropped.
 void PLTwindowDestroy(PLTwindow w);
+// Hiding the focused window deactivates it at once; showing it again reactivates it
+// (PLTM_ACTIVATEAPP and PLTM_ACTIVATE sent before the call returns, as on Windows).
 void PLTwindowShow(PLTwindow w, int show);
 void PLTwindowMove(PLTwindow w, int x, int y, int width, int height);
 void PLTwindowSetTitle(PLTwindow w, const char* title);

@@ -16,7 +16,6 @@ int32_t SAVglobalWriteEnabled;
 int32_t SAVglobalWrites;
 int32_t SkipPageEndFlag;
 int32_t SAVstandinThumbResult;
-uint32_t VmModeFlags;
 int32_t ReplayContext = -1;
 
 int32_t SAVtestGlobalFlag(int32_t n) {
@@ -66,6 +65,5 @@ void SAVresetStandins() {
     SkipPageEndFlag = 0;
     SAVstandinThumbResult = 0;
     for (const char*& n : PAGEstandinNames) n = nullptr;
-    VmModeFlags = 0;
     ReplayContext = -1;
 }

@@ -2,6 +2,7 @@
 // memory only; nothing is read from or written to disk.
 #pragma once
 #include <cstdint>
+#include "save/modeflags.h"
 
 int32_t SAVtestGlobalFlag(int32_t n);
 void SAVsetGlobalFlag(int32_t n);
@@ -23,9 +24,8 @@ int32_t PAGEfileIdByPath(const char* path);
 // Test control: the registered names; entry i has id i + 1.
 extern const char* PAGEstandinNames[8];
 
-// The page system's mode word (bit 0x800: a past page is being shown again) and the
-// context that replays it (-1 none).
-extern uint32_t VmModeFlags;
+// The context that replays a past page (-1 none); bit 0x800 of the mode word
+// (save/modeflags.h) says a replay runs.
 extern int32_t ReplayContext;
 
 void SAVresetStandins();

@@ -1,4 +1,7 @@
 #include "script/cmdtable.h"
+#include "app/appinfo.h"
+#include "app/inputcmd.h"
+#include "app/syscmd.h"
 #include "script/compiler.h"
 #include "script/debug.h"
 #include "script/blocks.h"
@@ -256,15 +259,15 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 243 */ {"RedrawAll", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 244 */ {"ForceNoDraw", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 245 */ {"PartsBuilt", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 11, 11, 0},
-    /* 246 */ {"KeyJump", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 247 */ {"KeyStsGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 248 */ {"KeyStsSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 249 */ {"KeyMouse", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 250 */ {"KeyReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 251 */ {"Mouse", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},
-    /* 252 */ {"MPos", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 253 */ {"MClip", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
-    /* 254 */ {"MouseReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 246 */ {"KeyJump", CMPemitCommand, KeyJump, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 247 */ {"KeyStsGet", CMPemitCommand, KeyStsGet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 248 */ {"KeyStsSet", CMPemitCommand, KeyStsSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 249 */ {"KeyMouse", CMPemitCommand, KeyMouse, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 250 */ {"KeyReset", CMPemitCommand, KeyReset, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 251 */ {"Mouse", CMPemitCommand, Mouse, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},
+    /* 252 */ {"MPos", CMPemitCommand, MPos, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 253 */ {"MClip", CMPemitCommand, MClip, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
+    /* 254 */ {"MouseReset", CMPemitCommand, MouseReset, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 255 */ {"CurCtrl", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
     /* 256 */ {"TSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 8, 8, 0},
     /* 257 */ {"MsgKeySet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
@@ -306,10 +309,10 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 293 */ {"SysVoice", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 6, 0},
     /* 294 */ {"ShellExit", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 295 */ {"ExtGame", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 7, 7, 0},
-    /* 296 */ {"GameEnd", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 297 */ {"MsgBox", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 298 */ {"WinMenu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 9, 0},
-    /* 299 */ {"CfgCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
+    /* 296 */ {"GameEnd", CMPemitCommand, GameEnd, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 297 */ {"MsgBox", CMPemitCommand, MsgBox, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 298 */ {"WinMenu", CMPemitCommand, WinMenu, 0x10100, -1, 0x1, -997, 0, 5, 9, 0},
+    /* 299 */ {"CfgCtrl", CMPemitCommand, CfgCtrl, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
     /* 300 */ {"ExCmdCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
     /* 301 */ {"SysReset", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 302 */ {"RegSetStr", CMPemitCommand, RegSetStr, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
@@ -391,8 +394,8 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 378 */ {"MWBTUpdate", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 379 */ {"ScrSnap", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
     /* 380 */ {"ColFilter", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 16, 0},
-    /* 381 */ {"GetAppInfo", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 382 */ {"SetAppInfo", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 381 */ {"GetAppInfo", CMPemitCommand, GetAppInfo, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 382 */ {"SetAppInfo", CMPemitCommand, SetAppInfo, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 383 */ {"MenuCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
     /* 384 */ {"IMMCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
     /* 385 */ {"EvtCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},

@@ -29,3 +29,18 @@ void MOVreset() { TRACE("MOVreset"); }
 int32_t MOVfindBySurface(int32_t) { return -1; }
 void MOVenterLock(int32_t) {}
 void MOVleaveLock(int32_t) {}
+
+int32_t MOVclosing;
+int32_t MOVstandinPlaying;
+int32_t SNDstandinMasters[3][2];
+void MOVsuspendAll() { TRACE("MOVsuspendAll"); }
+void MOVresumeAll() { TRACE("MOVresumeAll"); }
+void MOVclose(int32_t) {
+    TRACE("MOVclose");
+    MOVstandinPlaying = 0;
+}
+int32_t MOVanyPlaying() { return MOVstandinPlaying; }
+int OGGreinit() { TRACE("OGGreinit"); return 1; }
+void SNDsetBgmMaster(int32_t l, int32_t r) { SNDstandinMasters[0][0] = l, SNDstandinMasters[0][1] = r; }
+void SNDsetSeMaster(int32_t l, int32_t r) { SNDstandinMasters[1][0] = l, SNDstandinMasters[1][1] = r; }
+void SNDsetVoiceMaster(int32_t l, int32_t r) { SNDstandinMasters[2][0] = l, SNDstandinMasters[2][1] = r; }

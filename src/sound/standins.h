@@ -23,3 +23,18 @@ void MOVleaveLock(int32_t slot);
 extern int32_t SNDstandinVoiceBusyPolls;
 // Test record: the arguments of the last SNDplaySysVoice (channel, character, selector).
 extern int32_t SNDstandinLastSysVoice[3];
+
+// Movies around a display switch and the close box; the stream layer's window.
+void MOVsuspendAll();
+void MOVresumeAll();
+void MOVclose(int32_t slot);  // -1: all
+int32_t MOVanyPlaying();
+extern int32_t MOVclosing;  // set while a movie slot is being closed
+int OGGreinit();
+// Master volumes in percent, left and right.
+void SNDsetBgmMaster(int32_t left, int32_t right);
+void SNDsetSeMaster(int32_t left, int32_t right);
+void SNDsetVoiceMaster(int32_t left, int32_t right);
+
+extern int32_t MOVstandinPlaying;          // test control: what MOVanyPlaying reports
+extern int32_t SNDstandinMasters[3][2];    // test record: music, effects, voices

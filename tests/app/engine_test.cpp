@@ -2,6 +2,8 @@
 #include "app/engine.h"
 #include "app/entry.h"
 #include "app/frameclock.h"
+#include "app/buttons.h"
+#include "app/inputcmd.h"
 #include "app/standins.h"
 #include "app/window.h"
 #include "base/trace.h"
@@ -94,7 +96,7 @@ TEST_F(Engine, ModalPopupMenuHoldsScriptsButNotInput) {
 TEST_F(Engine, ImeEventClearsTriggersAtFrameStart) {
     TextEntryImeEvent = 1;
     ENGframe(0);
-    EXPECT_EQ(INPstandinClears, 1);
+    EXPECT_EQ(INPcurrentClears, 1);
     EXPECT_EQ(TextEntryImeEvent, 1);  // the text-entry fields clear it
 }
 
@@ -105,8 +107,9 @@ TEST_F(Engine, QuitRequestDestroysTheWindowAtTheNextTick) {
     EXPECT_FALSE(PLTwindowAlive(AppState.mainWindow));
     EXPECT_EQ(WINshutdowns, 1);
     EXPECT_EQ(FrameClock.lastTicks, 1);
-    PLTmsg m;
-    ASSERT_TRUE(PLTgetMessage(&m));
+    PLTmsg m{};
+    while (PLTgetMessage(&m) && m.message != PLTM_QUIT) {
+    }
     EXPECT_EQ(m.message, (uint32_t)PLTM_QUIT);
 }
 
@@ -146,19 +149,19 @@ TEST_F(Engine, QuietCountdownClearsTriggersForExactlyOneSecondOfTicks) {
     ENGframe(1);
     // The countdown keeps the frame running: 66 quiet ticks, then one more.
     EXPECT_EQ(count("INPtick"), 1000 / 15 + 1);
-    EXPECT_EQ(INPstandinClears, 1000 / 15);
+    EXPECT_EQ(INPcurrentClears, 1000 / 15);
     EXPECT_EQ(EngineState.quietCountdown, 0);
     ENGframe(3);
-    EXPECT_EQ(INPstandinClears, 1000 / 15);
+    EXPECT_EQ(INPcurrentClears, 1000 / 15);
 }
 
 TEST_F(Engine, ReactivationStartsTheQuietCountdown) {
     EngineState.active = 0;
     ENGframe(1);
-    EXPECT_EQ(INPstandinClears, 0);
+    EXPECT_EQ(INPcurrentClears, 0);
     EngineState.active = 1;
     ENGframe(1);
-    EXPECT_EQ(INPstandinClears, 1000 / 15);
+    EXPECT_EQ(INPcurrentClears, 1000 / 15);
 }
 
 TEST_F(Engine, PageEndedInSkipModeEndsTheTickLoop) {
@@ -198,8 +201,9 @@ TEST_F(Engine, PresentDecision) {
         {"overlay sprite: its rectangle", [&] { sprite(4, 30, 40, 1); }, 1, {30, 40, 50, 50}},
         {"cursor: its rectangle",
          [] {
-             Mouse.cursorMode = 1;
-             MouseState = MouseStateRec{100, 120};
+             CursorModel.mouseShown = 1;
+             InputState.cursorX = 100;
+             InputState.cursorY = 120;
          },
          1, {100, 120, 132, 152}},
         {"forced overlay pass without rectangles: whole page",
@@ -219,7 +223,7 @@ TEST_F(Engine, PresentDecision) {
         SCOPED_TRACE(c.what);
         CELLfreeAll();
         FRMresetState();
-        Mouse = MouseRec{};
+        CursorModel = CursorModelRec{};
         c.scene();
         const size_t before = HLpresents().size();
         ENGframe(0);

@@ -68,15 +68,17 @@ TEST(Entry, GameWithoutSaveStartsWithDefaultsAndEndsNormally) {
     // The start-up and exit steps in their order.
     std::string t = trace.joined();
     EXPECT_TRUE(HARNinOrder(trace.names, {"APPinfoSetDefaults", "SAVreadGlobal", "DSKinit", "DSKsave", "WINplace",
-                                           "DSLcreate", "OGGinit", "WINplace", "INPinit", "INPwarpPointer",
+                                           "DSLcreate", "OGGinit", "WINplace", "INPinit", "INPsetCursorPos",
                                            "MOVinit", "IMEattach", "IMEresetRequests", "FONTsetup",
                                            "SNDloadChannel", "INPflushAsyncKeys"}))
         << t;
     size_t term = t.find("FONTrelease IMEdetach MOVreset OGGshutdown DSLrelease INPreleaseAll");
     ASSERT_NE(term, std::string::npos) << t;
-    EXPECT_NE(t.find("WINtoWindowed", term - 40), std::string::npos);  // fullscreen at destruction
+    const size_t windowed = t.rfind("WINtoWindowed", term);  // fullscreen at destruction
+    ASSERT_NE(windowed, std::string::npos);
     // Windowed again by then, so the desktop keeper only frees its records.
-    EXPECT_EQ(t.substr(t.size() - std::string("INPreleaseAll DSKrelease").size()), "INPreleaseAll DSKrelease");
+    EXPECT_EQ(t.find("DSKrestore", term), std::string::npos);
+    EXPECT_EQ(t.substr(t.size() - std::string(" DSKrelease").size()), " DSKrelease");
 }
 
 TEST(Entry, FullscreenFlagKeptAcrossDestruction) {

@@ -3,7 +3,9 @@
 #include "app/appstate.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/standins.h"
+#include "app/buttons.h"
+#include "app/inputcmd.h"
+#include "platform/feed.h"
 #include "app/window.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
@@ -30,7 +32,7 @@ protected:
         expect.assign((size_t)W * H, 0);
     }
     void TearDown() override {
-        Mouse = MouseRec{};
+        CursorModel = CursorModelRec{};
         for (MsgWin& w : MsgWinTable) w = MsgWin{};
         CursorHide = HiddenState = 0;
     }
@@ -200,8 +202,9 @@ TEST_F(Compose, CursorPass) {
     DXGLfillRect(998, &f1, 0xFF808080);
     background(0);
     frame();
-    Mouse.cursorMode = 1;
-    MouseState = MouseStateRec{50, 60};
+    CursorModel.mouseShown = 1;
+    PLTfeedMouseMove(50, 60);  // the frames' input ticks read the pointer
+    InputState.cursorX = 50, InputState.cursorY = 60;
     EXPECT_EQ(frame(), std::vector<int32_t>({50, 60, 82, 92}));
     paintBackground();
     paint(50, 60, 82, 92, 0xFFFFFFFF);
@@ -216,14 +219,15 @@ TEST_F(Compose, CursorPass) {
     paint(50, 60, 82, 92, 0xFF808080);
     EXPECT_EQ(pageDiff(), "");
     // Moved: the old place is put back, the union of both shown.
-    MouseState = MouseStateRec{200, 300};
+    PLTfeedMouseMove(200, 300);
+    InputState.cursorX = 200, InputState.cursorY = 300;
     EXPECT_EQ(frame(), std::vector<int32_t>({50, 60, 232, 332}));
     paintBackground();
     paint(200, 300, 232, 332, 0xFF808080);
     EXPECT_EQ(pageDiff(), "");
     // A system cursor: no software cursor; the old place is restored in the page (the
     // pass reports nothing drawn, so the frame presents nothing).
-    Mouse.winCursorLoaded = 1;
+    CursorModel.winCursor = PLTCURSOR_ARROW;
     EXPECT_EQ(frame(), std::vector<int32_t>{});
     paintBackground();
     EXPECT_EQ(pageDiff(), "");

@@ -3,7 +3,7 @@
 #include <vector>
 #include "app/appstate.h"
 #include "app/entry.h"
-#include "app/standins.h"
+#include "app/modeswitch.h"
 #include "app/window.h"
 #include "graphics/cell.h"
 #include "graphics/device.h"

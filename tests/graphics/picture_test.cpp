@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "app/standins.h"
+#include "app/modeswitch.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"
 #include "harness.h"

@@ -1,6 +1,7 @@
 // The seam's input areas through the headless backend's scripted events.
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/feed.h"
 #include "platform/sdl/sdlkeys.h"
 #include "app/appstate.h"
 #include "app/entry.h"
@@ -166,6 +167,29 @@ TEST_F(Seam, LosingFocusReleasesWhatIsHeld) {
     EXPECT_EQ(m[m.size() - 2], PLTM_ACTIVATEAPP);
     EXPECT_EQ(m.back(), PLTM_ACTIVATE);
     EXPECT_EQ(g_seen.back().wParam, 0u);
+}
+
+// As on Windows, hiding the focused window deactivates it before the call returns and
+// showing it again gives the focus back; the window system's own late report of the
+// same change adds nothing. A focus the user took away is not taken back by a show.
+TEST_F(Seam, HidingAndShowingTheFocusedWindowMovesTheFocusAtOnce) {
+    PLTwindowShow(w, 0);
+    EXPECT_EQ(messages(), (std::vector<uint32_t>{PLTM_ACTIVATEAPP, PLTM_ACTIVATE}));
+    EXPECT_EQ(g_seen[0].wParam, 0u);
+    g_seen.clear();
+    PLTfeedFocus(w, 0);
+    pump();
+    EXPECT_TRUE(g_seen.empty());
+    PLTwindowShow(w, 1);
+    ASSERT_EQ(messages(), (std::vector<uint32_t>{PLTM_ACTIVATEAPP, PLTM_ACTIVATE}));
+    EXPECT_EQ(g_seen[0].wParam, 1u);
+    g_seen.clear();
+    HLqueueFocus(0);  // the user goes elsewhere
+    pump();
+    g_seen.clear();
+    PLTwindowShow(w, 0);
+    PLTwindowShow(w, 1);
+    EXPECT_TRUE(g_seen.empty());
 }
 
 TEST_F(Seam, EventBufferKeepsTheNewestWhenFull) {
@@ -346,15 +370,16 @@ TEST(ScanCodes, VirtualKeysBothWays) {
 
 namespace {
 
-TEST(SeamStart, CloseBoxLeftToTheDefaultProcedureEndsTheRun) {
+// The close box asks the popup command menus; it does not close the window itself.
+TEST(SeamStart, CloseBoxDoesNotEndTheRun) {
     HarnessRun run;
     run.gameDir = KESTREL_BINARY_DIR "/games/idle";  // a start script that just waits
+    run.frames = 8;
     run.afterFrame = [](uint32_t frame) {
         if (frame == 3) HLqueueCloseBox();
     };
     EXPECT_EQ(HARNrun(run), kExitNormal);
-    EXPECT_GE(APPframesRun, 3u);
-    EXPECT_LE(APPframesRun, 5u);
+    EXPECT_EQ(APPframesRun, 8u);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "app/window.h"
 #include "graphics/device.h"
 #include "base/trace.h"
+#include "save/modeflags.h"
+#include "save/standins.h"
+#include "script/vmstack.h"
 #include "platform/headless/headless.h"
 
 #include <cstdlib>
@@ -79,4 +82,14 @@ bool HARNopenDisplay() {
     if (!PLTinit(HLbackend())) return false;
     WINcreate(1, 0);
     return DXGLinit(AppState.mainWindow, 800, 600, 32, 0x300) == 1;
+}
+
+void HARNsetReplaying(bool on) {
+    if (on) {
+        VmModeFlags |= 0x800;
+        ReplayContext = VmRunningContext;
+    } else {
+        VmModeFlags &= ~0x800u;
+        ReplayContext = -1;
+    }
 }

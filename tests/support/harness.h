@@ -35,3 +35,7 @@ bool HARNopenDisplay();
 
 // Whether the names of `expect` appear in `names` in this order (others may come between).
 bool HARNinOrder(const std::vector<std::string>& names, const std::vector<std::string>& expect);
+
+// Makes the running context the one that replays a past page (guarded commands then
+// return after reading their arguments), or ends the replay.
+void HARNsetReplaying(bool on);

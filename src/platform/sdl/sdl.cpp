@@ -24,6 +24,11 @@ struct SdlState {
     std::map<int, std::vector<SDL_Cursor*>> cursors;
     SDL_Joystick* joy[kPLTjoysticks] = {};
     SDL_JoystickID joyId[kPLTjoysticks] = {-1, -1};
+    // Hiding, showing and changing the mode make the window system move the focus back
+    // and forth, late and in any order (the platform has already told the engine what
+    // its own hide and show did). Focus events are held back until the window settles;
+    // then the focus it really has is reported once.
+    uint32_t settleUntil = 0;  // 0 = settled
 };
 SdlState S;
 std::string g_error;
@@ -59,6 +64,11 @@ void dropDisplay() {
     S.renderer = nullptr;
 }
 
+void settle() {
+    S.settleUntil = SDL_GetTicks() + 500;
+    if (S.settleUntil == 0) S.settleUntil = 1;
+}
+
 bool makeRenderer() {
     dropDisplay();
     uint32_t flags = S.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -78,6 +88,7 @@ bool makeRenderer() {
 
 void applyMode() {
     if (!S.window) return;
+    settle();
     if (S.fullscreen) {
         SDL_SetWindowFullscreen(S.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
@@ -151,10 +162,17 @@ void sdlWindowDestroy(PLTwindow) {
 void sdlWindowShow(PLTwindow, int show) {
     if (!S.window) return;
     if (show) {
+        settle();
         SDL_ShowWindow(S.window);
+        // A mode set while the window was hidden is not always applied when it is shown.
+        if (((SDL_GetWindowFlags(S.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) !=
+            S.fullscreen) {
+            applyMode();
+        }
         SDL_RaiseWindow(S.window);
         render();
     } else {
+        settle();
         SDL_HideWindow(S.window);
     }
 }
@@ -355,8 +373,10 @@ void windowEvent(const SDL_WindowEvent& e) {
     PLTwindow w = S.handle;
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: PLTpostMessage(w, PLTM_SYSCOMMAND, PLTSC_CLOSE, 0); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: PLTfeedFocus(w, 1); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: PLTfeedFocus(w, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (!S.settleUntil) PLTfeedFocus(w, e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
         render();
         PLTpostMessage(w, PLTM_PAINT, 0, PLTpackRect(PLTrect{0, 0, S.pageW, S.pageH}));
@@ -425,6 +445,10 @@ void sdlPump() {
     SDL_Event e;
     // Bounded, so that a flood of events cannot hold the frame.
     for (int i = 0; i < 4096 && SDL_PollEvent(&e); i++) handle(e);
+    if (S.settleUntil && S.window && SDL_TICKS_PASSED(SDL_GetTicks(), S.settleUntil)) {
+        S.settleUntil = 0;
+        PLTfeedFocus(S.handle, (SDL_GetWindowFlags(S.window) & SDL_WINDOW_INPUT_FOCUS) != 0);
+    }
 }
 
 // ------------------------------------------------------------------ start and end
