@@ -44,8 +44,9 @@ export SDL_VIDEODRIVER=x11
 export XDG_RUNTIME_DIR="$work"  # the instance lock of this run only
 chmod 700 "$work"
 
-game="$work/game"
-mkdir -p "$game"
+# A game whose start script only waits: the page stays as the first frame left it.
+game="$(dirname "$kestrel")/games/idle"
+[ -d "$game/ScrBin" ] || fail "no fixture game at $game"
 "$kestrel" --headless --frames 30 --screenshot "$work/page.png" "$game" >"$work/kestrel.log" 2>&1 ||
     fail "the headless run failed"
 
