@@ -28,6 +28,9 @@ extern const char* PAGEstandinNames[8];
 extern uint32_t VmModeFlags;
 extern int32_t ReplayContext;
 
+// The thumbnail block of the current state image (112 x 84 pixels of B, G, R).
+extern uint8_t SAVstateThumbnail[112 * 84 * 3];
+
 void SAVresetStandins();
 
 // Test control: what SAVcaptureThumbnail reports.
