@@ -8,7 +8,6 @@
 #include "save/standins.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
-#include "script/cmdtable.h"
 #include "scripts.h"
 #include "text/standins.h"
 
@@ -40,30 +39,7 @@ void freshTables() {
     SAVresetStandins();
 }
 
-// Runs the commands of one script line in a context; the status they set (statement
-// ends and the end of the code are not counted).
-uint32_t runLine(const std::string& line, int32_t context = kMainContext) {
-    SCRreset();
-    const int32_t slot = loadSource("case", line + "\n");
-    EXPECT_NE(slot, 0) << line;
-    const ScriptSlot* s = SCRslot(slot);
-    if (!s) return 0xDEAD;
-    VmRunningContext = context;
-    VmRunningSlot = slot;
-    SCRactivatePool(slot);
-    uint32_t status = 0;
-    for (const VmToken& t : s->code) {
-        if (VMisOperand(t)) {
-            VMpush(t);
-            continue;
-        }
-        if (t.kind == CMD_ENDOFCODE) break;
-        VmStatus = 0;
-        VMdispatch(t);
-        if (t.kind != CMD_END) status |= VmStatus;
-    }
-    return status;
-}
+uint32_t runLine(const std::string& line, int32_t context = kMainContext) { return runCommands(line, context); }
 
 std::string recordDiff(const CellRec& got, const CellRec& want) {
     std::string s;
