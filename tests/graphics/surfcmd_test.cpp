@@ -27,6 +27,7 @@ protected:
         DXGLfreeAll();
         SAVresetStandins();
         VARreset();
+        SnapshotSourceSurface = 0;
     }
     uint32_t px(int32_t n, int x, int y) { return *DXGLpixel(SurfaceTable[n], x, y); }
     void make(int32_t n, int w, int h, uint32_t colour) {
@@ -157,6 +158,22 @@ TEST_F(SurfaceCommands, ThumbnailsThroughTheCommand) {
     EXPECT_EQ(px(5, 700, 0), 0xAA102030u);  // colour replaced, the fourth byte kept
     EXPECT_EQ(px(5, 799, 83), 0xAA102030u);
     EXPECT_EQ(px(5, 799, 84), 0xAA000000u);
+}
+
+TEST_F(SurfaceCommands, OnlySModeActsDuringAReplay) {
+    make(4, 8, 8, 0);
+    VmModeFlags = 0x800;
+    ReplayContext = kMainContext;
+    runCommands("SMake 5, 8, 8\nSFillR 4, 0, 0, 8, 8, 9\nSErase 4\nSSize 4, 1, 2\nScrSnap 0, 4\nSMode 4, 3, 1");
+    EXPECT_FALSE(DXGLisSurf(5));
+    ASSERT_TRUE(DXGLisSurf(4));
+    EXPECT_EQ(px(4, 0, 0), 0u);
+    EXPECT_EQ(GlobalVars[1], 0);
+    EXPECT_EQ(SnapshotSourceSurface, 0);
+    EXPECT_EQ(SurfaceTable[4]->modeWord, 3u);
+    // Another context than the replaying one acts as usual.
+    runCommands("SFillR 4, 0, 0, 8, 8, 9", 5);
+    EXPECT_EQ(px(4, 0, 0), 9u);
 }
 
 }  // namespace
