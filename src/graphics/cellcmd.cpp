@@ -32,27 +32,29 @@ float ratio(int32_t num, int32_t den) {
     return num > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
 }
 
+// 1 when the field took a new value. An int, so that a chain of them with '|' sets
+// every field (no short circuit).
 template <typename T>
-bool setField(T& field, T value) {
-    if (field == value) return false;
+int setField(T& field, T value) {
+    if (field == value) return 0;
     field = value;
-    return true;
+    return 1;
 }
 
 // The source-rectangle rule of CSrc; true when a field changed.
 bool applySrc(CellRec* c, int32_t sx, int32_t sy, int32_t w, int32_t h) {
-    bool changed = setField(c->srcX, sx) | setField(c->srcY, sy);
+    int changed = setField(c->srcX, sx) | setField(c->srcY, sy);
     if (w != 0) changed |= setField(c->srcW, w) | setField(c->srcH, h);
-    return changed;
+    return changed != 0;
 }
 
 // The field rule of CSrcC: an argument of 0x80000000 keeps its field.
 bool applySrcC(CellRec* c, const int32_t v[6]) {
     int32_t* fields[6] = {&c->srcX, &c->srcY, &c->srcW, &c->srcH, &c->originX, &c->originY};
-    bool changed = false;
+    int changed = 0;
     for (int i = 0; i < 6; i++)
         if (v[i] != kKeep) changed |= setField(*fields[i], v[i]);
-    return changed;
+    return changed != 0;
 }
 
 // The wait of the timed commands, counted on the named cell's timer. First run: the
@@ -155,7 +157,7 @@ void CPos(VmToken* t) {
     int32_t x = arg(t, c ? c->posX : 0), y = arg(t, c ? c->posY : 0), z = arg(t, c ? c->posZ : 0);
     int32_t pri = arg(t, c ? c->priority : 0), num = arg(t), den = arg(t);
     if (VMreplayGuard() || !c) return;
-    bool changed = setField(c->posX, x) | setField(c->posY, y) | setField(c->posZ, z) | setField(c->priority, pri);
+    int changed = setField(c->posX, x) | setField(c->posY, y) | setField(c->posZ, z) | setField(c->priority, pri);
     if (num != 0 && den != 0) changed |= setField(c->posScale, (float)num / (float)den);
     if (changed && c->shown > 0) c->dirty = 1;
 }
@@ -165,7 +167,7 @@ void CPosZ(VmToken* t) {
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c) return;
-    bool changed = setField(c->posX, x) | setField(c->posY, y) | setField(c->posZ, z);
+    int changed = setField(c->posX, x) | setField(c->posY, y) | setField(c->posZ, z);
     if (changed && c->shown) c->dirty = 1;
 }
 
@@ -380,8 +382,8 @@ void CExtPrm(VmToken* t) {
     CellRec* c = cellAt(cell);
     if (!c) return;
     if (op == 255) {
-        if (slot >= 0 && slot < kExtPrmSlots && EXTprmGet(c->extHandle))
-            VARset(value, EXTprmRead(c->extHandle).slot[slot]);
+        // A cell without a record reads zeros; a slot outside the record reads nothing.
+        if (slot >= 0 && slot < kExtPrmSlots) VARset(value, EXTprmRead(c->extHandle).slot[slot]);
         return;
     }
     EXTprmOp(c->extHandle, slot, value, op);
