@@ -1,6 +1,8 @@
 // Golden images: fixture games run headless for a number of frames; the screen must
 // equal the picture in tests/golden exactly. KESTREL_UPDATE_GOLDEN=1 rewrites them.
 #include "app/entry.h"
+#include "graphics/compose.h"
+#include "graphics/finish.h"
 #include "graphics/picdecode.h"
 #include "graphics/snapshot.h"
 #include "harness.h"
@@ -62,6 +64,24 @@ TEST(Golden, StandardScene) {
     // The page thumbnail went into the state image as well.
     EXPECT_EQ(std::vector<uint8_t>(SAVstateThumbnail, SAVstateThumbnail + kThumbBytes),
               std::vector<uint8_t>(PageThumbnail, PageThumbnail + kThumbBytes));
+}
+
+// Every SIMD level of the kernels draws the same scene: from the second frame on the
+// whole page is redrawn at the level under test.
+TEST(Golden, StandardSceneAtEverySimdLevel) {
+    for (int32_t level = kSimdScalar; level <= BLTcpuLevel(); level++) {
+        SCOPED_TRACE(level);
+        const std::string dir = prepareGame("scene");
+        HarnessRun run{dir, 40, {}};
+        run.afterFrame = [level](uint32_t frame) {
+            if (frame != 1) return;
+            BLTsetSimdLevel(level);
+            ForceRedraw = 1;
+        };
+        EXPECT_EQ(HARNrun(run), kExitNormal);
+        if (std::getenv("KESTREL_UPDATE_GOLDEN")) continue;  // written by the test above
+        EXPECT_EQ(compareWithGolden("scene"), "");
+    }
 }
 
 TEST(Golden, ShakenScreenAndItsPresents) {
