@@ -1,6 +1,7 @@
 // Picture loading of 800x600 files (PNG through libpng, 24-bit BMP) beside memcpy of
 // the decoded bytes, and one whole frame of a standard scene through the frame
-// driver's drawing pass (compose and present).
+// driver (compose and present): a scene of cells set directly, and the golden-image
+// scene set up by script commands.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "graphics/surface.h"
 #include "harness.h"
 #include "picwriter.h"
+#include "scenepics.h"
+#include "scripts.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -124,6 +127,68 @@ void BM_StandardSceneFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StandardSceneFrame)->Unit(benchmark::kMillisecond);
+
+// The golden-image scene's pictures set up by script commands, a task moving a sprite
+// every tick: one frame is one logic tick, the compose and the present.
+const char kSceneScript[] = R"(
+:Start
+LoadPic 10, "bg.bmp"
+LoadPic 11, "sprite.png"
+LoadPic 12, "key.bmp"
+CMake 0, 10, 0, 0, 800, 600, 0, 0, 0, 0
+CShow 0, 1
+CMake 1, 11, 0, 0, 64, 64, 40, 40, 0, 10
+CDrawMode 1, 2, 2
+CShow 1, 1
+CMake 2, 11, 0, 0, 64, 64, 400, 300, 0, 11
+CSrcC 2, 0x80000000, 0x80000000, 0x80000000, 0x80000000, 32, 32
+CReduct 2, 131072
+CDrawMode 2, 2, 2
+CShow 2, 1
+CMake 3, 12, 0, 0, 32, 32, 600, 60, 0, 12
+CCKey 3, 0xFFFF00FF
+CShow 3, 1
+CMake 4, 11, 0, 0, 64, 64, 120, 400, 0, 13
+CAlpha 4, 128
+CShow 4, 1
+CMake 5, 11, 0, 0, 64, 64, 200, 400, 0, 13
+CAlphaM 5, 200, 2
+CShow 5, 1
+CMake 6, 12, 0, 0, 32, 32, 300, 420, 0, 13
+CTone 6, 400
+CShow 6, 1
+CMake 7, 11, 0, 0, 64, 64, 40, 200, 0, 21
+CDrawMode 7, 2, 2
+CShow 7, 1
+CAnime 7, "Walk"
+:Idle
+Wait 1
+Jump "Idle"
+:Walk
+CPosM 7, 0x10, 1
+Wait 1
+Jump "Walk"
+)";
+
+void BM_SceneGameFrame(benchmark::State& state) {
+    static bool ready = false;
+    if (!ready) {
+        const std::string dir = writeGame({{"_system", kSceneScript}});
+        SCENEwritePictures(dir);
+        if (dir.empty() || !startGame(dir)) {
+            state.SkipWithError("scene game did not start");
+            return;
+        }
+        WINcreate(1, 0);
+        DXGLinit(AppState.mainWindow, W, H, 32, 0x300);
+        BLTselectKernels();
+        EngineState.quietRequest = 0;
+        ENGframe(1);  // the set-up tick
+        ready = true;
+    }
+    for (auto _ : state) ENGframe(1);
+}
+BENCHMARK(BM_SceneGameFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

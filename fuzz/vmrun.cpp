@@ -1,8 +1,10 @@
 // Arbitrary images run as the start script through the scheduler for a few ticks:
-// jumps, calls, blocks, waits, registers and cell tasks on data nobody checked.
+// jumps, calls, blocks, waits, registers, cell tasks and the surface, cell and display
+// commands on data nobody checked.
 #include "app/appstate.h"
 #include "graphics/cell.h"
 #include "graphics/celltask.h"
+#include "graphics/surface.h"
 #include "script/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
@@ -15,6 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SCRreset();
     CELLfreeAll();
+    DXGLfreeAll();
     VARreset();
     VMresetStack();
     VMresetInterp();
@@ -26,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (VMstartScript("_system.gks")) runTicks(4);
     VMshutdown();
     CELLfreeAll();
+    DXGLfreeAll();
     return 0;
 }

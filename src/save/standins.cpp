@@ -16,6 +16,7 @@ int32_t SAVglobalWriteEnabled;
 int32_t SAVglobalWrites;
 int32_t SkipPageEndFlag;
 int32_t SAVstandinThumbResult;
+uint8_t SAVstateThumbnail[112 * 84 * 3];
 int32_t ReplayContext = -1;
 
 int32_t SAVtestGlobalFlag(int32_t n) {
@@ -64,6 +65,7 @@ void SAVresetStandins() {
     SAVglobalWrites = 0;
     SkipPageEndFlag = 0;
     SAVstandinThumbResult = 0;
+    std::memset(SAVstateThumbnail, 0, sizeof SAVstateThumbnail);
     for (const char*& n : PAGEstandinNames) n = nullptr;
     ReplayContext = -1;
 }

@@ -28,6 +28,9 @@ extern const char* PAGEstandinNames[8];
 // (save/modeflags.h) says a replay runs.
 extern int32_t ReplayContext;
 
+// The thumbnail block of the current state image (112 x 84 pixels of B, G, R).
+extern uint8_t SAVstateThumbnail[112 * 84 * 3];
+
 void SAVresetStandins();
 
 // Test control: what SAVcaptureThumbnail reports.

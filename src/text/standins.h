@@ -53,3 +53,19 @@ struct MenuInputSnapshot {
 };
 extern int32_t MenuCaptureFlag;
 extern MenuInputSnapshot MenuSnapshot;
+// The text renderer's size flag: set, window texts are not drawn at double size.
+extern int32_t TXTsizeFlag;
+// Formatted text onto a surface through a temporary window; values are the script's
+// raw operand tokens. The stand-in formats with the engine's formatter and records the
+// call instead of drawing.
+struct VmToken;
+int32_t TXTprintEx(int32_t dst, int32_t x, int32_t y, int32_t dstX, int32_t dstY, int32_t width, int32_t height,
+                   int32_t asCell, int32_t font, int32_t advance, int32_t lineH, int32_t supersample, int32_t colour,
+                   int32_t outlineFirst, int32_t outlineLast, int32_t shadowColour, int32_t backColour,
+                   const char* format, const VmToken* values, int32_t count);
+struct TXTprintRecord {
+    int32_t calls;
+    int32_t dst, dstX, dstY, width, height, font, colour, backColour;
+    char text[1024];
+};
+extern TXTprintRecord TXTstandinPrint;  // test record: the latest TXTprintEx call

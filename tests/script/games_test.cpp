@@ -7,6 +7,7 @@
 #include "scripts.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -31,13 +32,22 @@ TEST(Games, ChaptersConnectAndCallAcrossFiles) {
     EXPECT_EQ(GlobalVars[10], 1);
 }
 
-TEST(Games, DemoComputesAndEnds) {
-    EXPECT_EQ(HARNrun(HarnessRun{KESTREL_BINARY_DIR "/demo", 40, {}}), kExitNormal);
+TEST(Games, DemoComputesAndMovesItsSprite) {
+    // The first frame runs the 67 quiet ticks, each later one a tick. The sprite moves
+    // 4 pixels a tick to the right for 150 ticks, then back for 150.
+    std::vector<int32_t> xs;
+    HarnessRun run{KESTREL_BINARY_DIR "/demo", 250, {}};
+    run.afterFrame = [&](uint32_t) { xs.push_back(CELLget(1) ? CELLget(1)->posX : -1); };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
     EXPECT_EQ(regText(1000), "fib=10946 mod3=2");
     EXPECT_EQ(GlobalVars[203], 2);
     EXPECT_EQ(GlobalVars[300], 1);
     EXPECT_EQ(GlobalVars[309], 100);
-    EXPECT_EQ(GlobalVars[10], 1);
+    ASSERT_GE(xs.size(), 250u);
+    EXPECT_EQ(xs[0], 100 + 4 * 67);
+    EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 100 + 4 * 150);
+    EXPECT_EQ(xs[300 - 67], 100);          // back at the start after tick 300
+    EXPECT_EQ(xs[249], 100 + 4 * 16);      // and 16 ticks on to the right again
 }
 
 TEST(Games, ExecutableRunsACompiledGameHeadless) {

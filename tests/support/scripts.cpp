@@ -53,6 +53,28 @@ uint32_t runStraight(int32_t slot, uint32_t offset, int32_t context) {
     return status;
 }
 
+uint32_t runCommands(const std::string& source, int32_t context) {
+    SCRreset();
+    const int32_t slot = loadSource("commands", source + "\n");
+    const ScriptSlot* s = SCRslot(slot);
+    if (!s) return 0xDEADu;
+    VmRunningContext = context;
+    VmRunningSlot = slot;
+    SCRactivatePool(slot);
+    uint32_t status = 0;
+    for (const VmToken& t : s->code) {
+        if (VMisOperand(t)) {
+            VMpush(t);
+            continue;
+        }
+        if (t.kind == CMD_ENDOFCODE) break;
+        VmStatus = 0;
+        VMdispatch(t);
+        if (t.kind != CMD_END) status |= VmStatus;
+    }
+    return status;
+}
+
 int32_t evalExpr(const std::string& expr, const std::string& setup) {
     const int32_t var = 4000;
     SCRreset();

@@ -19,6 +19,10 @@ int32_t loadSource(const std::string& name, const std::string& source);
 // handlers called, until the end-of-code sentinel or a status that stops a context.
 // No jumps are followed. Returns the status of the last command.
 uint32_t runStraight(int32_t slot, uint32_t offset = 0, int32_t context = kMainContext);
+// Compiles source lines and runs their commands in a context as straight-line code;
+// the status bits they set (statement ends and the end of the code not counted).
+// The script cache is reset first.
+uint32_t runCommands(const std::string& source, int32_t context = kMainContext);
 // Compiles "@<var> = <expr>" (and any setup lines before it), runs it, returns the variable.
 int32_t evalExpr(const std::string& expr, const std::string& setup = "");
 

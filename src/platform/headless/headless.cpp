@@ -111,6 +111,9 @@ int hlMessageBox(PLTwindow, const char* text, const char* title, uint32_t type) 
 }
 
 int hlDisplayOpen(int w, int h, int) {
+    // A mode switch of the same size keeps the last presented picture, so that the
+    // screen (and --screenshot) still shows it after the switch at shut-down.
+    if (w == g_screenW && h == g_screenH && !g_screen.empty()) return 1;
     g_screenW = w;
     g_screenH = h;
     g_screen.assign((size_t)w * h, 0);

@@ -1,0 +1,188 @@
+#include "graphics/surfcmd.h"
+#include "base/checked.h"
+#include "files/path.h"
+#include "graphics/picture.h"
+#include "graphics/snapshot.h"
+#include "graphics/surface.h"
+#include "save/standins.h"
+#include "script/interp.h"
+#include "script/vmstack.h"
+#include "text/standins.h"
+
+#include <cstring>
+
+namespace {
+constexpr int32_t kScriptSurfaces = 1000;
+constexpr int32_t kInitKeepsFrom = 994;  // SInit leaves the work surface and the cursor sheets
+constexpr int32_t kPrintValues = 16;
+
+int32_t arg(VmToken* t, int32_t preset = 0) {
+    int32_t v = preset;
+    VMargInt(t, &v);
+    return v;
+}
+
+// The history count of a surface after a load, as the index of its newest entry.
+int32_t newestEntry(int32_t surface) {
+    const int32_t slot = PICslotOf(surface);
+    if (slot < 0) return 0;
+    const int32_t n = PicHistory.counts[slot];
+    return n > 0 ? n - 1 : 0;
+}
+
+void freeRange(int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; i++) DXGLfreeSurf(i);
+}
+}  // namespace
+
+void SInit(VmToken*) {
+    if (VMreplayGuard()) return;
+    freeRange(0, kInitKeepsFrom);
+    PICnameClear(-1);
+}
+
+void SChk(VmToken* t) {
+    int32_t var = arg(t, -1), surf = arg(t, -1);
+    char file[260] = "";
+    VMargStr(t, file);
+    if (VMreplayGuard() || var < 0) return;
+    // With a file the original compared it with a per-surface name that nothing sets,
+    // so such a test always reports 0.
+    VARset(var, file[0] == 0 && DXGLisSurf(surf) ? 1 : 0);
+}
+
+void SMake(VmToken* t) {
+    int32_t surf = arg(t, -1), w = arg(t), h = arg(t), kind = arg(t);
+    if (VMreplayGuard()) return;
+    uint32_t flags = kind == 0 ? 0u : (kind == 1 || kind == 2) ? kSurfSystemHint : (uint32_t)kind;
+    DXGLcreateSurf((uint32_t)surf, w, h, flags);
+    PICnameClear((int32_t)((uint32_t)surf & 0xFFFFFFu));
+}
+
+void LoadPic(VmToken* t) {
+    int32_t surf = arg(t, -1);
+    char file[260] = "";
+    VMargStr(t, file);
+    int32_t flags = arg(t);
+    if (VMreplayGuard()) return;
+    UTLbackslashPath(file);
+    DXGLloadSurf((uint32_t)surf, file, (uint32_t)flags);
+    PICnameSet(surf, 0, file);  // recorded whether or not the load succeeded
+}
+
+void SSize(VmToken* t) {
+    int32_t surf = arg(t, -1), wVar = arg(t, -1), hVar = arg(t, -1);
+    if (VMreplayGuard()) return;
+    const DXGLSurface* s = DXGLsurf(surf);
+    if (wVar >= 0) VARset(wVar, s ? s->width : 0);
+    if (hVar >= 0) VARset(hVar, s ? s->height : 0);
+}
+
+void LoadPicAdd(VmToken* t) {
+    int32_t surf = arg(t, -1), x = arg(t), y = arg(t);
+    char file[260] = "";
+    VMargStr(t, file);
+    int32_t key = arg(t, 0xFFFFFF), flags = arg(t);
+    if (VMreplayGuard()) return;
+    UTLbackslashPath(file);
+    DXGLloadSurfAdd(surf, x, y, file, (uint32_t)flags, (uint32_t)key);
+    PICnameSet(surf, newestEntry(surf), file);
+}
+
+void LoadPicAddA(VmToken* t) {
+    int32_t surf = arg(t, -1), alphaSurf = arg(t, -1), x = arg(t), y = arg(t);
+    char file[260] = "", alphaFile[260] = "";
+    VMargStr(VMargStr(t, file), alphaFile);
+    int32_t flags = arg(t);
+    if (VMreplayGuard()) return;
+    UTLbackslashPath(file);
+    UTLbackslashPath(alphaFile);
+    DXGLloadSurfAddA(surf, alphaSurf, x, y, file, alphaFile, (uint32_t)flags);
+    PICnameSet(surf, newestEntry(surf), file);
+    PICnameSet(alphaSurf, newestEntry(alphaSurf), alphaFile);
+}
+
+void SMode(VmToken* t) {
+    int32_t surf = arg(t, -1), bits = arg(t), op = arg(t);
+    DXGLSurface* s = DXGLsurf(surf);
+    if (!s) return;
+    switch (op) {
+        case 0: s->modeWord &= ~(uint32_t)bits; break;
+        case 2: s->modeWord ^= (uint32_t)bits; break;
+        case -1: VARset(bits, (int32_t)s->modeWord); break;
+        default: s->modeWord |= (uint32_t)bits; break;
+    }
+}
+
+void SErase(VmToken* t) {
+    int32_t surf = arg(t, -1);
+    if (VMreplayGuard()) return;
+    if (surf < 0) {
+        freeRange(0, kScriptSurfaces);
+        PICnameClear(-1);
+        return;
+    }
+    DXGLfreeSurf(surf);
+    if (surf < kScriptSurfaces) PICnameClear(surf);
+}
+
+void SFillR(VmToken* t) {
+    int32_t surf = arg(t, -1), x = arg(t), y = arg(t), w = arg(t), h = arg(t), colour = arg(t);
+    if (VMreplayGuard()) return;
+    const DXGLSurface* s = DXGLsurf(DXGLpageAlias(surf));
+    if (!s) return;
+    if (w < 0) w = WRAPsub(s->width, x);
+    if (h < 0) h = WRAPsub(s->height, y);
+    const Rectangle r{x, y, WRAPadd(x, w), WRAPadd(y, h)};
+    DXGLfillRect(surf, &r, (uint32_t)colour);
+}
+
+void SCopy(VmToken* t) {
+    int32_t dst = arg(t, -1), src = arg(t, -1);
+    if (VMreplayGuard()) return;
+    const DXGLSurface* d = DXGLsurf(DXGLpageAlias(dst));
+    const DXGLSurface* s = DXGLsurf(DXGLpageAlias(src));
+    if (!d || !s) return;
+    const Rectangle r{0, 0, d->width < s->width ? d->width : s->width, d->height < s->height ? d->height : s->height};
+    DXGLbltNoClip(src, &r, dst, &r, 0xFFFFFFu);
+}
+
+void SCopyR(VmToken* t) {
+    int32_t dst = arg(t, -1), x = arg(t), y = arg(t), src = arg(t, -1), sx = arg(t), sy = arg(t), w = arg(t),
+            h = arg(t);
+    if (VMreplayGuard()) return;
+    const Rectangle sr{sx, sy, WRAPadd(sx, w), WRAPadd(sy, h)};
+    const Rectangle dr{x, y, WRAPadd(x, w), WRAPadd(y, h)};
+    DXGLblt(src, &sr, dst, &dr, 0xFFFFFFu);
+}
+
+void SPrintf(VmToken* t) {
+    int32_t surf = arg(t, -1), a[12] = {};
+    for (int32_t& v : a) VMargInt(t, &v);
+    char format[1024] = "";
+    VMargStr(t, format);
+    VmToken values[kPrintValues];
+    int32_t n = 0;
+    while (n < kPrintValues && (int8_t)t->flags < (int8_t)t->argc) VMargToken(t, &values[n++]);
+    if (VMreplayGuard()) return;
+    // The format is the script's: it goes to the engine's own bounded formatter, never
+    // to the C library's.
+    TXTprintEx(surf, 0, 0, a[2], a[3], a[0], a[1], 1, a[4], a[5], a[6], 1, a[7], a[8], a[9], a[10], a[11], format,
+               values, n);
+}
+
+void ScrSnap(VmToken* t) {
+    int32_t op = arg(t, -1), surf = arg(t, -1), x = arg(t), y = arg(t);
+    if (VMreplayGuard()) return;
+    switch (op) {
+        case 0: SnapshotSourceSurface = surf; break;
+        case 16:
+            if (SNAPdownscale(PageThumbnail, surf, kThumbW, kThumbH, 2, 2))
+                std::memcpy(SAVstateThumbnail, PageThumbnail, kThumbBytes);
+            break;
+        case 17: SNAPdownscale(ViewThumbnail, surf, kThumbW, kThumbH, 2, 2); break;
+        case 32: SNAPblit(surf, x, y, PageThumbnail, kThumbW, kThumbH); break;
+        case 33: SNAPblit(surf, x, y, ViewThumbnail, kThumbW, kThumbH); break;
+        default: break;
+    }
+}
