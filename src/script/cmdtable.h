@@ -49,6 +49,7 @@ extern CmdRec CmdTable[kCmdCount + 1];
 enum : int32_t {
     CMD_MSGOUT = 0, CMD_MSGOPEN = 1, CMD_MSGCLOSE = 2, CMD_END = 3, CMD_PAREN = 4, CMD_INDEX = 5,
     CMD_CLOSEPAREN = 6, CMD_CLOSEINDEX = 7, CMD_TAGEND = 8, CMD_COMMA = 9, CMD_ASSIGN = 34,
+    CMD_JUMP = 99, CMD_CALL = 102, CMD_RETURN = 104, CMD_IF = 115,
     CMD_ENDOFCODE = kCmdCount,
 };
 

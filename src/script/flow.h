@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct VmToken;
+struct ScriptSlot;
 
 // One return frame: the calling script's name as its slot was given it, and the byte
 // offset from that script's code start of the token where execution resumes.
@@ -106,5 +107,13 @@ void ReserveJump(VmToken* t);
 
 // Jumps the running context to a position of its running script (status 0x100).
 void FLOWjumpTo(uint32_t pos);
+
+// The interpreter's own Jump, If, Call and Return, taken when the label is already
+// remembered: s is the running slot, and the position moves by the caller. Each does
+// what its handler does (bar the status and jump target words) or, returning
+// false / 0, nothing at all, and the handler runs.
+void FLOWquickJump(const ScriptSlot* s);
+bool FLOWquickCall(const ScriptSlot* s, uint32_t resume);
+uint32_t FLOWquickReturn(const ScriptSlot* s);  // the position returned to
 
 void FLOWreset();
