@@ -49,19 +49,10 @@ const char* baseNameOf(int32_t slot) {
     return s ? s->baseName : "";
 }
 
-// The running context's record names the slot it runs in (s: that slot, or null).
-inline void nameRunningSlot(int32_t slot, const ScriptSlot* s) {
-    if (CellRec* c = VmRunningRec) {
-        if (s) std::memcpy(c->scriptName, s->recordName, sizeof c->scriptName);
-        else c->scriptName[0] = 0;
-        c->scriptSlot = slot;
-    }
-}
-
 // The running context now runs slot from pos (status 0x100).
 void enter(int32_t slot, uint32_t pos) {
     VmRunningSlot = slot;
-    nameRunningSlot(slot, SCRslot(slot));
+    FLOWnameRunningSlot(slot, SCRslot(slot));
     VmJumpTarget = pos;
     VmStatus |= VS_JUMP;
 }
@@ -268,41 +259,6 @@ uint32_t VMcallFileLabel(int32_t context, const char* file, const char* label) {
 }
 
 void FLOWjumpTo(uint32_t pos) { enter(VmRunningSlot, pos); }
-
-void FLOWquickJump(const ScriptSlot* s) { nameRunningSlot(VmRunningSlot, s); }
-
-// What FLOWcall does once its label is known, for a caller whose name fits a frame.
-bool FLOWquickCall(const ScriptSlot* s, uint32_t resume) {
-    const int32_t stack = FLOWstackOf(VmRunningContext);
-    const int32_t d = CallDepths[stack];
-    if (d < 0 || d >= kCallDepth || !s->frameNameFits) return false;
-    CallFrame& f = CallStacks[stack][d];
-    std::memcpy(f.name, s->frameName, sizeof f.name);
-    f.offset = (int32_t)VMoffsetOfPos(resume);
-    CallDepths[stack] = d + 1;
-    nameRunningSlot(VmRunningSlot, s);
-    return true;
-}
-
-// What FLOWreturn does when the frame names the running script: its name is compared
-// by its padded bytes, and any frame that differs there takes the full path.
-uint32_t FLOWquickReturn(const ScriptSlot* s) {
-    const int32_t stack = FLOWstackOf(VmRunningContext);
-    const int32_t d = CallDepths[stack];
-    if (d <= 0 || d > kCallDepth || !s->frameNameFits) return 0;
-    const CallFrame& f = CallStacks[stack][d - 1];
-    // The last byte is not compared: FLOWreturn cuts a frame's name there.
-    if (std::memcmp(f.name, s->frameName, kFrameName - 1) != 0) return 0;
-    const int32_t off = f.offset;
-    if (off < 0 || off % 8 || (uint32_t)off / 8 > s->tokenCount) return 0;
-    CallDepths[stack] = d - 1;
-    const int32_t context = VmRunningContext;
-    if (context >= 0 && context < kContextCount &&
-        std::memcmp(VmContextName[context], s->frameName, sizeof s->frameName) != 0)
-        VMsetContextName(context, s->frameName);
-    nameRunningSlot(VmRunningSlot, s);
-    return VMposOfOffset((uint32_t)off);
-}
 
 void FLOWserveForcedJumps() {
     for (ForceJumpSlot& f : ForceJumpSlots) {

@@ -4,9 +4,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
-struct VmToken;
-struct ScriptSlot;
+#include "graphics/cell.h"
+#include "script/interp.h"
+#include "script/scrcache.h"
+#include "script/vmstack.h"
 
 // One return frame: the calling script's name as its slot was given it, and the byte
 // offset from that script's code start of the token where execution resumes.
@@ -109,11 +112,65 @@ void ReserveJump(VmToken* t);
 void FLOWjumpTo(uint32_t pos);
 
 // The interpreter's own Jump, If, Call and Return, taken when the label is already
-// remembered: s is the running slot, and the position moves by the caller. Each does
-// what its handler does (bar the status and jump target words) or, returning
-// false / 0, nothing at all, and the handler runs.
-void FLOWquickJump(const ScriptSlot* s);
-bool FLOWquickCall(const ScriptSlot* s, uint32_t resume);
-uint32_t FLOWquickReturn(const ScriptSlot* s);  // the position returned to
+// remembered (s is the running slot; the position moves by the caller), are below.
 
+void FLOWreset();
+
+// In line, for the interpreter step.
+
+// The running context's record names the slot it runs in (s: that slot, or null).
+inline void FLOWnameRunningSlot(int32_t slot, const ScriptSlot* s) {
+    if (CellRec* c = VmRunningRec) {
+        if (s) std::memcpy(c->scriptName, s->recordName, sizeof c->scriptName);
+        else c->scriptName[0] = 0;
+        c->scriptSlot = slot;
+    }
+}
+
+// Whether two names hold the same first 32 bytes.
+inline bool FLOWsameName32(const char* a, const char* b) {
+    uint64_t x[4], y[4];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
+inline int32_t FLOWrunningStack() {
+    return VmRunningContext == kMainContext ? kMainCallStack : FLOWstackOf(VmRunningContext);
+}
+
+// What FLOWcall does once its label is known, for a caller whose name fits a frame;
+// false (nothing done) otherwise.
+inline bool FLOWquickCall(const ScriptSlot* s, uint32_t resume) {
+    const int32_t stack = FLOWrunningStack();
+    const int32_t d = CallDepths[stack];
+    if (d < 0 || d >= kCallDepth || !s->frameNameFits) return false;
+    CallFrame& f = CallStacks[stack][d];
+    std::memcpy(f.name, s->frameName, sizeof f.name);
+    f.offset = (int32_t)VMoffsetOfPos(resume);
+    CallDepths[stack] = d + 1;
+    FLOWnameRunningSlot(VmRunningSlot, s);
+    return true;
+}
+
+// What FLOWreturn does when the frame names the running script, compared by its padded
+// bytes: the position returned to. 0 (nothing done) for any other frame.
+inline uint32_t FLOWquickReturn(const ScriptSlot* s) {
+    const int32_t stack = FLOWrunningStack();
+    const int32_t d = CallDepths[stack];
+    if (d <= 0 || d > kCallDepth || !s->frameNameFits) return 0;
+    const CallFrame& f = CallStacks[stack][d - 1];
+    char name[sizeof f.name];
+    std::memcpy(name, f.name, sizeof name);
+    name[sizeof name - 1] = 0;  // as FLOWreturn cuts a frame's name
+    if (!FLOWsameName32(name, s->frameName)) return 0;
+    const int32_t off = f.offset;
+    if (off < 0 || off % 8 || (uint32_t)off / 8 > s->tokenCount) return 0;
+    CallDepths[stack] = d - 1;
+    const int32_t context = VmRunningContext;
+    if (context >= 0 && context < kContextCount && !FLOWsameName32(VmContextName[context], s->frameName))
+        VMsetContextName(context, s->frameName);
+    FLOWnameRunningSlot(VmRunningSlot, s);
+    return VMposOfOffset((uint32_t)off);
+}
 void FLOWreset();

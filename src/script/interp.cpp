@@ -139,38 +139,70 @@ inline uint32_t fastLabel(ScriptSlot* s, const VmToken& e) {
 // flow.cpp). depth is the stack depth; *pos receives the next position. False, with
 // nothing changed, when the handler must run.
 inline bool fastCommand(const VmToken& command, uint32_t i, ScriptSlot* s, int32_t& depth, uint32_t* pos) {
-    const uint16_t kind = command.kind;
     const int32_t d = depth;
-    if (d > kVmStackSize) return false;
-    switch (kind) {
+    // Whether the stack holds n operands (a depth above 256 takes the handler, which cuts it).
+    auto holds = [d](int32_t n) { return (uint32_t)(d - n) <= (uint32_t)(kVmStackSize - n); };
+    // Two literal or global operands replaced by f of them.
+    auto binary = [&](auto f) {
+        int32_t a, b;
+        if (command.argc != 1 || !holds(2) || !fastValue(VmStack[d - 2], &a) || !fastValue(VmStack[d - 1], &b))
+            return false;
+        VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)f(a, b)};
+        depth = d - 1;
+        *pos = i + 2;
+        return true;
+    };
+    switch (command.kind) {
         case CMD_END:
             depth = 0;
             CMPresetEmitter();
             *pos = i + 2;
             return true;
+        case CMD_INDEX: case 19: return binary(WRAPadd);  // "[" and "+"
+        case 20: return binary(WRAPsub);
+        case 16: return binary(WRAPmul);
+        case 23: return binary([](int32_t a, int32_t b) { return (int32_t)(a <= b); });
+        case 24: return binary([](int32_t a, int32_t b) { return (int32_t)(a < b); });
+        case 25: return binary([](int32_t a, int32_t b) { return (int32_t)(a >= b); });
+        case 26: return binary([](int32_t a, int32_t b) { return (int32_t)(a > b); });
+        case 27: return binary([](int32_t a, int32_t b) { return (int32_t)(a == b); });
+        case 28: return binary([](int32_t a, int32_t b) { return (int32_t)(a != b); });
+        case 29: return binary([](int32_t a, int32_t b) { return a & b; });
+        case 30: return binary([](int32_t a, int32_t b) { return a ^ b; });
+        case 31: return binary([](int32_t a, int32_t b) { return a | b; });
+        case CMD_ASSIGN: {
+            int32_t v;
+            if (command.argc != 1 || !holds(2) || VmStack[d - 2].kind != OK_VAR || !fastValue(VmStack[d - 1], &v))
+                return false;
+            VARset((int32_t)VmStack[d - 2].value, v);
+            VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)v};
+            depth = d - 1;
+            *pos = i + 2;
+            return true;
+        }
         case CMD_JUMP: {
-            if (command.argc != 1 || d < 1) return false;
+            if (command.argc != 1 || !holds(1)) return false;
             const uint32_t to = fastLabel(s, VmStack[d - 1]);
             if (!to) return false;
-            FLOWquickJump(s);
+            FLOWnameRunningSlot(VmRunningSlot, s);
             depth = d - 1;
             *pos = to;
             return true;
         }
         case CMD_IF: {
             int32_t cond;
-            if (command.argc != 2 || d < 2 || !fastValue(VmStack[d - 2], &cond)) return false;
+            if (command.argc != 2 || !holds(2) || !fastValue(VmStack[d - 2], &cond)) return false;
             uint32_t to = i + 2;
             if (cond != 0) {
                 if (!(to = fastLabel(s, VmStack[d - 1]))) return false;
-                FLOWquickJump(s);
+                FLOWnameRunningSlot(VmRunningSlot, s);
             }
             depth = d - 2;
             *pos = to;
             return true;
         }
         case CMD_CALL: {
-            if (command.argc != 1 || d < 1) return false;
+            if (command.argc != 1 || !holds(1)) return false;
             const uint32_t to = fastLabel(s, VmStack[d - 1]);
             if (!to || !FLOWquickCall(s, i + 2)) return false;
             depth = d - 1;
@@ -178,45 +210,14 @@ inline bool fastCommand(const VmToken& command, uint32_t i, ScriptSlot* s, int32
             return true;
         }
         case CMD_RETURN: {
-            if (command.argc != 0 || d < 0) return false;
+            if (command.argc != 0 || !holds(0)) return false;
             const uint32_t to = FLOWquickReturn(s);
             if (!to) return false;
             *pos = to;
             return true;
         }
-        default: break;
+        default: return false;
     }
-    if ((kind != CMD_INDEX && (kind < 16 || kind > CMD_ASSIGN)) || command.argc != 1 || d < 2) return false;
-    const VmToken& x = VmStack[d - 2];
-    int32_t a, b;
-    if (!fastValue(VmStack[d - 1], &b)) return false;
-    int32_t r;
-    if (kind == CMD_ASSIGN) {
-        if (x.kind != OK_VAR) return false;
-        VARset((int32_t)x.value, b);
-        r = b;
-    } else {
-        if (!fastValue(x, &a)) return false;
-        switch (kind) {
-            case CMD_INDEX: case 19: r = WRAPadd(a, b); break;  // "[" and "+"
-            case 20: r = WRAPsub(a, b); break;
-            case 16: r = WRAPmul(a, b); break;
-            case 23: r = a <= b; break;
-            case 24: r = a < b; break;
-            case 25: r = a >= b; break;
-            case 26: r = a > b; break;
-            case 27: r = a == b; break;
-            case 28: r = a != b; break;
-            case 29: r = a & b; break;
-            case 30: r = a ^ b; break;
-            case 31: r = a | b; break;
-            default: return false;
-        }
-    }
-    VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)r};
-    depth = d - 1;
-    *pos = i + 2;
-    return true;
 }
 }  // namespace
 
@@ -245,7 +246,9 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
             SCRactivatePool(slot);
         }
         const VmToken* code = s ? s->code.data() : nullptr;
-        const uint32_t end = s ? (uint32_t)s->code.size() : 0;
+        // The loader ends all code with a command token, so the operand walk below needs
+        // no bound of its own; code without one (which the loader never makes) runs nothing.
+        const uint32_t end = s && !s->code.empty() && !VMisOperand(s->code.back()) ? (uint32_t)s->code.size() : 0;
         int32_t depth = VmStackDepth;
         uint32_t i;
         for (;;) {
@@ -262,13 +265,8 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
                 pos = 0;
                 break;
             }
-            for (i = pos - 1; i < end && VMisOperand(code[i]); i++)
+            for (i = pos - 1; VMisOperand(code[i]); i++)
                 if ((uint32_t)depth < (uint32_t)kVmStackSize) VmStack[depth++] = code[i];
-            if (i >= end) {  // the sentinel is a command token; this cannot happen
-                status = VS_YIELD;
-                pos = 0;
-                break;
-            }
             if (!fastCommand(code[i], i, s, depth, &pos)) break;  // sets no status: on to the next token
         }
         VmStackDepth = depth;
