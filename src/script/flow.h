@@ -127,12 +127,17 @@ inline void FLOWnameRunningSlot(int32_t slot, const ScriptSlot* s) {
     }
 }
 
-// Whether two names hold the same first 32 bytes.
-inline bool FLOWsameName32(const char* a, const char* b) {
-    uint64_t x[4], y[4];
-    std::memcpy(x, a, sizeof x);
-    std::memcpy(y, b, sizeof y);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+// Whether two names hold the same first 32 bytes; lastByte false leaves byte 31 of a
+// out (it is cut when a frame's name is read, and b's is 0).
+inline bool FLOWsameName32(const char* a, const char* b, bool lastByte = true) {
+    auto diff = [a, b](size_t at) {
+        uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        return x ^ y;
+    };
+    const uint64_t last = lastByte ? ~0ull : ~0ull >> 8;  // little-endian: byte 31 is the top one
+    return (diff(0) | diff(8) | diff(16) | (diff(24) & last)) == 0;
 }
 
 inline int32_t FLOWrunningStack() {
@@ -160,10 +165,7 @@ inline uint32_t FLOWquickReturn(const ScriptSlot* s) {
     const int32_t d = CallDepths[stack];
     if (d <= 0 || d > kCallDepth || !s->frameNameFits) return 0;
     const CallFrame& f = CallStacks[stack][d - 1];
-    char name[sizeof f.name];
-    std::memcpy(name, f.name, sizeof name);
-    name[sizeof name - 1] = 0;  // as FLOWreturn cuts a frame's name
-    if (!FLOWsameName32(name, s->frameName)) return 0;
+    if (!FLOWsameName32(f.name, s->frameName, false)) return 0;
     const int32_t off = f.offset;
     if (off < 0 || off % 8 || (uint32_t)off / 8 > s->tokenCount) return 0;
     CallDepths[stack] = d - 1;

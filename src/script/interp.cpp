@@ -138,8 +138,19 @@ inline uint32_t fastLabel(ScriptSlot* s, const VmToken& e) {
 // If, Call and Return. The results are exactly the handlers' (expr.cpp, blocks.cpp,
 // flow.cpp). depth is the stack depth; *pos receives the next position. False, with
 // nothing changed, when the handler must run.
-inline bool fastCommand(const VmToken& command, uint32_t i, ScriptSlot* s, int32_t& depth, uint32_t* pos) {
+inline bool fastCommand(const VmToken* code, uint32_t i, ScriptSlot* s, int32_t& depth, uint32_t& budget,
+                        uint32_t* pos) {
+    const VmToken& command = code[i];
     const int32_t d = depth;
+    // A statement end right at next (a command token, so inside the code) is run at once
+    // when the budget allows: the position after it, else next.
+    auto endAt = [&](uint32_t next) {
+        if (code[next - 1].kind != CMD_END || !budget) return next;
+        budget--;
+        depth = 0;
+        CMPresetEmitter();
+        return next + 1;
+    };
     // Whether the stack holds n operands (a depth above 256 takes the handler, which cuts it).
     auto holds = [d](int32_t n) { return (uint32_t)(d - n) <= (uint32_t)(kVmStackSize - n); };
     // Two literal or global operands replaced by f of them.
@@ -177,7 +188,7 @@ inline bool fastCommand(const VmToken& command, uint32_t i, ScriptSlot* s, int32
             VARset((int32_t)VmStack[d - 2].value, v);
             VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)v};
             depth = d - 1;
-            *pos = i + 2;
+            *pos = endAt(i + 2);
             return true;
         }
         case CMD_JUMP: {
@@ -213,7 +224,7 @@ inline bool fastCommand(const VmToken& command, uint32_t i, ScriptSlot* s, int32
             if (command.argc != 0 || !holds(0)) return false;
             const uint32_t to = FLOWquickReturn(s);
             if (!to) return false;
-            *pos = to;
+            *pos = endAt(to);
             return true;
         }
         default: return false;
@@ -267,7 +278,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
             }
             for (i = pos - 1; VMisOperand(code[i]); i++)
                 if ((uint32_t)depth < (uint32_t)kVmStackSize) VmStack[depth++] = code[i];
-            if (!fastCommand(code[i], i, s, depth, &pos)) break;  // sets no status: on to the next token
+            if (!fastCommand(code, i, s, depth, budget, &pos)) break;  // sets no status: on to the next token
         }
         VmStackDepth = depth;
         if (status) break;

@@ -324,3 +324,34 @@ TEST(Scheduler, IfTakesTheSameBranchForEveryConditionKind) {
     }
 }
 }  // namespace
+
+namespace {
+// The step budget counts every command, a statement end the step runs straight after an
+// assignment or a return included: a step cut short stops right at that end.
+TEST(Scheduler, StepBudgetStopsBeforeAStatementEnd) {
+    const char* assigns = ":Start\n@1 = 1\n@2 = 2\n";
+    const char* call = ":Start\nCall \"S\"\n@1 = 1\nWait 1\n:S\nReturn\n";
+    const struct {
+        const char* source;
+        uint32_t budget;
+        uint16_t nextKind;  // of the token the main context stops at
+        int32_t var1, depth;
+    } cases[] = {
+        {assigns, 1, CMD_END, 1, 1}, {assigns, 2, OK_VAR, 1, 0}, {assigns, 3, CMD_END, 1, 1},
+        {call, 2, CMD_END, 0, 0},    {call, 3, OK_VAR, 0, 0},    {call, 4, CMD_END, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " budget " + std::to_string(c.budget));
+        ASSERT_TRUE(startSource(c.source));
+        VmStepBudget = c.budget;
+        runTicks(1);
+        const CellRec* m = CellTable[kMainContext];
+        const ScriptSlot* s = SCRslot(m->scriptSlot);
+        ASSERT_TRUE(s && m->nextToken >= 1 && m->nextToken <= s->code.size());
+        EXPECT_EQ(s->code[m->nextToken - 1].kind, c.nextKind);
+        EXPECT_EQ(GlobalVars[1], c.var1);
+        EXPECT_EQ(VmStackDepth, c.depth);
+        VmStepBudget = 1u << 25;
+    }
+}
+}  // namespace
