@@ -134,7 +134,8 @@ inline uint32_t fastLabel(ScriptSlot* s, const VmToken& e) {
 
 // The commands of most statements, done here without a handler call when their
 // operands are literals, global variables and remembered labels: the statement end,
-// "[" and the binary operators (one left operand each, so argc 1 means two), Jump,
+// "[" and the binary operators (one left operand each, so argc 1 means two), "@@" and
+// "@", Jump,
 // If, Call and Return. The results are exactly the handlers' (expr.cpp, blocks.cpp,
 // flow.cpp). depth is the stack depth; *pos receives the next position. False, with
 // nothing changed, when the handler must run.
@@ -189,6 +190,13 @@ inline bool fastCommand(const VmToken* code, uint32_t i, ScriptSlot* s, int32_t&
             VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)v};
             depth = d - 1;
             *pos = endAt(i + 2);
+            return true;
+        }
+        case CMD_LOCALREF: case CMD_GLOBALREF: {  // "@@" and "@" of a computed number
+            int32_t n;
+            if (command.argc != 1 || !holds(1) || !fastValue(VmStack[d - 1], &n)) return false;
+            VmStack[d - 1] = VmToken{0, 0, command.kind == CMD_GLOBALREF ? OK_VAR : OK_LOCAL, (uint32_t)n};
+            *pos = i + 2;
             return true;
         }
         case CMD_JUMP: {

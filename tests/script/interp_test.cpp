@@ -221,7 +221,8 @@ namespace {
 TEST(Scheduler, InlineOperatorsAgreeWithTheirHandlers) {
     const char* exprs[] = {"@1 + @2", "@1 - @2", "@1 * @2", "@1 <= @2", "@1 < @2", "@1 >= @2", "@1 > @2",
                            "@1 == @2", "@1 != @2", "@1 & @2", "@1 ^ @2", "@1 | @2", "@1[@2]", "@1 / @2",
-                           "2147483647 + @2", "@1 * 65536 * 65536", "@@3 + @1", "@(@2 + 7) = @1"};
+                           "2147483647 + @2", "@1 * 65536 * 65536", "@@3 + @1", "@(@2 + 7) = @1",
+                           "@(@2 - 1) + 1", "@(@2 + 4997) + 1", "@@(@2) + 1", "@@(@2) = 5", "@(\"x\") + 1"};
     const char* setup = "@1 = 0 - 7\n@2 = 3\n@@3 = 11\n";
     // The step relies on "[" and the binary operators taking one left operand each.
     ASSERT_EQ(CmdTable[5].leftOperands, 1);
