@@ -2,7 +2,9 @@
 #include "app/appstate.h"
 #include "graphics/cell.h"
 #include "platform/headless/headless.h"
+#include "script/blocks.h"
 #include "script/cmdtable.h"
+#include "script/expr.h"
 #include "script/flow.h"
 #include "script/interp.h"
 #include "script/vars.h"
@@ -227,6 +229,17 @@ TEST(Scheduler, InlineOperatorsAgreeWithTheirHandlers) {
     // The step relies on "[" and the binary operators taking one left operand each.
     ASSERT_EQ(CmdTable[5].leftOperands, 1);
     for (int k = 16; k <= CMD_ASSIGN; k++) ASSERT_EQ(CmdTable[k].leftOperands, 1) << k;
+    // ... and on the indices and operand counts of the other commands it does itself.
+    const struct {
+        int32_t index;
+        CmdHandler handler;
+    } named[] = {{CMD_END, VMendStatement}, {CMD_LOCALREF, VMopLocalRef}, {CMD_GLOBALREF, VMopGlobalRef},
+                 {CMD_JUMP, Jump},          {CMD_CALL, Call},             {CMD_RETURN, Return},
+                 {CMD_IF, If}};
+    for (const auto& n : named) {
+        ASSERT_EQ(CmdTable[n.index].handler, n.handler) << n.index;
+        ASSERT_EQ(CmdTable[n.index].leftOperands, 0) << n.index;
+    }
     for (const char* e : exprs) {
         SCOPED_TRACE(e);
         int32_t byHandlers = evalExpr(e, setup);
