@@ -111,12 +111,10 @@ void ReserveJump(VmToken* t);
 // Jumps the running context to a position of its running script (status 0x100).
 void FLOWjumpTo(uint32_t pos);
 
-// The interpreter's own Jump, If, Call and Return, taken when the label is already
-// remembered (s is the running slot; the position moves by the caller), are below.
-
 void FLOWreset();
 
-// In line, for the interpreter step.
+// In line, for the interpreter step, which does Jump, If, Call and Return itself when
+// the label is already remembered (s is the running slot; the caller moves the position).
 
 // The running context's record names the slot it runs in (s: that slot, or null).
 inline void FLOWnameRunningSlot(int32_t slot, const ScriptSlot* s) {
@@ -140,6 +138,7 @@ inline bool FLOWsameName32(const char* a, const char* b, bool lastByte = true) {
     return (diff(0) | diff(8) | diff(16) | (diff(24) & last)) == 0;
 }
 
+// FLOWstackOf of the running context.
 inline int32_t FLOWrunningStack() {
     return VmRunningContext == kMainContext ? kMainCallStack : FLOWstackOf(VmRunningContext);
 }
@@ -160,7 +159,7 @@ inline bool FLOWquickCall(const ScriptSlot* s, uint32_t resume) {
 
 // What FLOWreturn does when the frame names the running script, compared by its padded
 // bytes: the position returned to. 0 (nothing done) for any other frame.
-inline uint32_t FLOWquickReturn(const ScriptSlot* s) {
+[[gnu::always_inline]] inline uint32_t FLOWquickReturn(const ScriptSlot* s) {
     const int32_t stack = FLOWrunningStack();
     const int32_t d = CallDepths[stack];
     if (d <= 0 || d > kCallDepth || !s->frameNameFits) return 0;
@@ -175,4 +174,3 @@ inline uint32_t FLOWquickReturn(const ScriptSlot* s) {
     FLOWnameRunningSlot(VmRunningSlot, s);
     return VMposOfOffset((uint32_t)off);
 }
-void FLOWreset();

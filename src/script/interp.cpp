@@ -135,18 +135,18 @@ inline uint32_t fastLabel(ScriptSlot* s, const VmToken& e) {
 // The commands of most statements, done here without a handler call when their
 // operands are literals, global variables and remembered labels: the statement end,
 // "[" and the binary operators (one left operand each, so argc 1 means two), "@@" and
-// "@", Jump,
-// If, Call and Return. The results are exactly the handlers' (expr.cpp, blocks.cpp,
-// flow.cpp). depth is the stack depth; *pos receives the next position. False, with
-// nothing changed, when the handler must run.
-inline bool fastCommand(const VmToken* code, uint32_t i, ScriptSlot* s, int32_t& depth, uint32_t& budget,
-                        uint32_t* pos) {
+// "@", Jump, If, Call and Return. The results are exactly the handlers' (expr.cpp,
+// blocks.cpp, flow.cpp). code[i] is the command, end the code's token count, depth the
+// stack depth; *pos receives the next position. False, with nothing changed, when the
+// handler must run.
+inline bool fastCommand(const VmToken* code, uint32_t end, uint32_t i, ScriptSlot* s, int32_t& depth,
+                        uint32_t& budget, uint32_t* pos) {
     const VmToken& command = code[i];
     const int32_t d = depth;
-    // A statement end right at next (a command token, so inside the code) is run at once
-    // when the budget allows: the position after it, else next.
+    // A statement end right at position next is run at once when the budget allows:
+    // the position after it, else next.
     auto endAt = [&](uint32_t next) {
-        if (code[next - 1].kind != CMD_END || !budget) return next;
+        if (next > end || code[next - 1].kind != CMD_END || !budget) return next;
         budget--;
         depth = 0;
         CMPresetEmitter();
@@ -286,7 +286,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
             }
             for (i = pos - 1; VMisOperand(code[i]); i++)
                 if ((uint32_t)depth < (uint32_t)kVmStackSize) VmStack[depth++] = code[i];
-            if (!fastCommand(code, i, s, depth, budget, &pos)) break;  // sets no status: on to the next token
+            if (!fastCommand(code, end, i, s, depth, budget, &pos)) break;  // sets no status: on to the next token
         }
         VmStackDepth = depth;
         if (status) break;
