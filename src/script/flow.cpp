@@ -52,12 +52,7 @@ const char* baseNameOf(int32_t slot) {
 // The running context now runs slot from pos (status 0x100).
 void enter(int32_t slot, uint32_t pos) {
     VmRunningSlot = slot;
-    if (CellRec* c = VmRunningRec) {
-        const ScriptSlot* s = SCRslot(slot);
-        if (s) std::memcpy(c->scriptName, s->recordName, sizeof c->scriptName);
-        else c->scriptName[0] = 0;
-        c->scriptSlot = slot;
-    }
+    FLOWnameRunningSlot(slot, SCRslot(slot));
     VmJumpTarget = pos;
     VmStatus |= VS_JUMP;
 }
@@ -189,7 +184,7 @@ uint32_t FLOWlabelArg(VmToken* t, int32_t report) {
     ScriptSlot* s = SCRslot(VmRunningSlot);
     uint32_t* cached = nullptr;
     if (s && given && arg.kind == OK_STRING && arg.value != kNone) {
-        cached = s->labelCache[(arg.value ^ (arg.value >> 6)) & 63];
+        cached = SCRlabelCacheEntry(s, arg.value);
         if (cached[0] == arg.value + 1) return cached[1];
     }
     char label[256] = "";

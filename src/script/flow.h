@@ -4,8 +4,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
-struct VmToken;
+#include "graphics/cell.h"
+#include "script/interp.h"
+#include "script/scrcache.h"
+#include "script/vmstack.h"
 
 // One return frame: the calling script's name as its slot was given it, and the byte
 // offset from that script's code start of the token where execution resumes.
@@ -108,3 +112,65 @@ void ReserveJump(VmToken* t);
 void FLOWjumpTo(uint32_t pos);
 
 void FLOWreset();
+
+// In line, for the interpreter step, which does Jump, If, Call and Return itself when
+// the label is already remembered (s is the running slot; the caller moves the position).
+
+// The running context's record names the slot it runs in (s: that slot, or null).
+inline void FLOWnameRunningSlot(int32_t slot, const ScriptSlot* s) {
+    if (CellRec* c = VmRunningRec) {
+        if (s) std::memcpy(c->scriptName, s->recordName, sizeof c->scriptName);
+        else c->scriptName[0] = 0;
+        c->scriptSlot = slot;
+    }
+}
+
+// Whether two names hold the same first 32 bytes; lastByte false leaves byte 31 of a
+// out (it is cut when a frame's name is read, and b's is 0).
+inline bool FLOWsameName32(const char* a, const char* b, bool lastByte = true) {
+    auto diff = [a, b](size_t at) {
+        uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        return x ^ y;
+    };
+    const uint64_t last = lastByte ? ~0ull : ~0ull >> 8;  // little-endian: byte 31 is the top one
+    return (diff(0) | diff(8) | diff(16) | (diff(24) & last)) == 0;
+}
+
+// FLOWstackOf of the running context.
+inline int32_t FLOWrunningStack() {
+    return VmRunningContext == kMainContext ? kMainCallStack : FLOWstackOf(VmRunningContext);
+}
+
+// What FLOWcall does once its label is known, for a caller whose name fits a frame;
+// false (nothing done) otherwise.
+inline bool FLOWquickCall(const ScriptSlot* s, uint32_t resume) {
+    const int32_t stack = FLOWrunningStack();
+    const int32_t d = CallDepths[stack];
+    if (d < 0 || d >= kCallDepth || !s->frameNameFits) return false;
+    CallFrame& f = CallStacks[stack][d];
+    std::memcpy(f.name, s->frameName, sizeof f.name);
+    f.offset = (int32_t)VMoffsetOfPos(resume);
+    CallDepths[stack] = d + 1;
+    FLOWnameRunningSlot(VmRunningSlot, s);
+    return true;
+}
+
+// What FLOWreturn does when the frame names the running script, compared by its padded
+// bytes: the position returned to. 0 (nothing done) for any other frame.
+[[gnu::always_inline]] inline uint32_t FLOWquickReturn(const ScriptSlot* s) {
+    const int32_t stack = FLOWrunningStack();
+    const int32_t d = CallDepths[stack];
+    if (d <= 0 || d > kCallDepth || !s->frameNameFits) return 0;
+    const CallFrame& f = CallStacks[stack][d - 1];
+    if (!FLOWsameName32(f.name, s->frameName, false)) return 0;
+    const int32_t off = f.offset;
+    if (off < 0 || off % 8 || (uint32_t)off / 8 > s->tokenCount) return 0;
+    CallDepths[stack] = d - 1;
+    const int32_t context = VmRunningContext;
+    if (context >= 0 && context < kContextCount && !FLOWsameName32(VmContextName[context], s->frameName))
+        VMsetContextName(context, s->frameName);
+    FLOWnameRunningSlot(VmRunningSlot, s);
+    return VMposOfOffset((uint32_t)off);
+}

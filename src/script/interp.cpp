@@ -5,6 +5,7 @@
 #include "graphics/celltask.h"
 #include "save/standins.h"
 #include "script/cmdtable.h"
+#include "script/compiler.h"
 #include "script/debug.h"
 #include "script/expr.h"
 #include "script/flow.h"
@@ -63,64 +64,6 @@ void VMtaskLeft(int32_t p) {
     else if (p == taskCursor) taskLeft = true;
 }
 
-namespace {
-// The commands of most statements, done here without a handler call when their
-// operands are literals or global variables; anything else takes the handler. The
-// results are exactly the handlers' (expr.cpp).
-inline bool fastValue(const VmToken& e, int32_t* v) {
-    if (e.kind == OK_INT) {
-        *v = (int32_t)e.value;
-        return true;
-    }
-    if (e.kind == OK_VAR && e.value < (uint32_t)kGlobalVarCount) {
-        *v = GlobalVars[e.value];
-        return true;
-    }
-    return false;
-}
-
-bool fastCommand(const VmToken& command) {
-    const uint16_t kind = command.kind;
-    if (kind == CMD_END) {
-        VMendStatement(nullptr);
-        return true;
-    }
-    // "[" and the binary operators 16-34: one left operand each, so argc 1 means two.
-    if ((kind != 5 && (kind < 16 || kind > CMD_ASSIGN)) || command.argc != 1) return false;
-    const int32_t d = VmStackDepth;
-    if (d < 2 || d > kVmStackSize) return false;
-    const VmToken& x = VmStack[d - 2];
-    int32_t a, b;
-    if (!fastValue(VmStack[d - 1], &b)) return false;
-    int32_t r;
-    if (kind == CMD_ASSIGN) {
-        if (x.kind != OK_VAR) return false;
-        VARset((int32_t)x.value, b);
-        r = b;
-    } else {
-        if (!fastValue(x, &a)) return false;
-        switch (kind) {
-            case 5: case 19: r = WRAPadd(a, b); break;  // "[" and "+"
-            case 20: r = WRAPsub(a, b); break;
-            case 16: r = WRAPmul(a, b); break;
-            case 23: r = a <= b; break;
-            case 24: r = a < b; break;
-            case 25: r = a >= b; break;
-            case 26: r = a > b; break;
-            case 27: r = a == b; break;
-            case 28: r = a != b; break;
-            case 29: r = a & b; break;
-            case 30: r = a ^ b; break;
-            case 31: r = a | b; break;
-            default: return false;
-        }
-    }
-    VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)r};
-    VmStackDepth = d - 1;
-    return true;
-}
-}  // namespace
-
 void VMcontextFreed(int32_t context) {
     if (context == VmRunningContext) runningFreed = true;
 }
@@ -169,6 +112,134 @@ int32_t VMstartScript(const char* name) {
     return 1;
 }
 
+namespace {
+// Literals and global variables: the operands the step reads itself.
+inline bool fastValue(const VmToken& e, int32_t* v) {
+    if (e.kind == OK_INT) {
+        *v = (int32_t)e.value;
+        return true;
+    }
+    if (e.kind == OK_VAR && e.value < (uint32_t)kGlobalVarCount) {
+        *v = GlobalVars[e.value];
+        return true;
+    }
+    return false;
+}
+
+// The remembered position of the label a stack entry names; 0 for an entry that is not
+// a string literal or a label not yet looked up (the handler then looks it up).
+inline uint32_t fastLabel(ScriptSlot* s, const VmToken& e) {
+    return e.kind == OK_STRING && e.value != kNone ? SCRcachedLabel(s, e.value) : 0;
+}
+
+// The commands of most statements, done here without a handler call when their
+// operands are literals, global variables and remembered labels: the statement end,
+// "[" and the binary operators (one left operand each, so argc 1 means two), "@@" and
+// "@", Jump, If, Call and Return. The results are exactly the handlers' (expr.cpp,
+// blocks.cpp, flow.cpp). code[i] is the command, end the code's token count, depth the
+// stack depth; *pos receives the next position. False, with nothing changed, when the
+// handler must run.
+inline bool fastCommand(const VmToken* code, uint32_t end, uint32_t i, ScriptSlot* s, int32_t& depth,
+                        uint32_t& budget, uint32_t* pos) {
+    const VmToken& command = code[i];
+    const int32_t d = depth;
+    // A statement end right at position next is run at once when the budget allows:
+    // the position after it, else next.
+    auto endAt = [&](uint32_t next) {
+        if (next > end || code[next - 1].kind != CMD_END || !budget) return next;
+        budget--;
+        depth = 0;
+        CMPresetEmitter();
+        return next + 1;
+    };
+    // Whether the stack holds n operands (a depth above 256 takes the handler, which cuts it).
+    auto holds = [d](int32_t n) { return (uint32_t)(d - n) <= (uint32_t)(kVmStackSize - n); };
+    // Two literal or global operands replaced by f of them.
+    auto binary = [&](auto f) {
+        int32_t a, b;
+        if (command.argc != 1 || !holds(2) || !fastValue(VmStack[d - 2], &a) || !fastValue(VmStack[d - 1], &b))
+            return false;
+        VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)f(a, b)};
+        depth = d - 1;
+        *pos = i + 2;
+        return true;
+    };
+    switch (command.kind) {
+        case CMD_END:
+            depth = 0;
+            CMPresetEmitter();
+            *pos = i + 2;
+            return true;
+        case CMD_INDEX: case 19: return binary(WRAPadd);  // "[" and "+"
+        case 20: return binary(WRAPsub);
+        case 16: return binary(WRAPmul);
+        case 23: return binary([](int32_t a, int32_t b) { return (int32_t)(a <= b); });
+        case 24: return binary([](int32_t a, int32_t b) { return (int32_t)(a < b); });
+        case 25: return binary([](int32_t a, int32_t b) { return (int32_t)(a >= b); });
+        case 26: return binary([](int32_t a, int32_t b) { return (int32_t)(a > b); });
+        case 27: return binary([](int32_t a, int32_t b) { return (int32_t)(a == b); });
+        case 28: return binary([](int32_t a, int32_t b) { return (int32_t)(a != b); });
+        case 29: return binary([](int32_t a, int32_t b) { return a & b; });
+        case 30: return binary([](int32_t a, int32_t b) { return a ^ b; });
+        case 31: return binary([](int32_t a, int32_t b) { return a | b; });
+        case CMD_ASSIGN: {
+            int32_t v;
+            if (command.argc != 1 || !holds(2) || VmStack[d - 2].kind != OK_VAR || !fastValue(VmStack[d - 1], &v))
+                return false;
+            VARset((int32_t)VmStack[d - 2].value, v);
+            VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)v};
+            depth = d - 1;
+            *pos = endAt(i + 2);
+            return true;
+        }
+        case CMD_LOCALREF: case CMD_GLOBALREF: {  // "@@" and "@" of a computed number
+            int32_t n;
+            if (command.argc != 1 || !holds(1) || !fastValue(VmStack[d - 1], &n)) return false;
+            VmStack[d - 1] = VmToken{0, 0, command.kind == CMD_GLOBALREF ? OK_VAR : OK_LOCAL, (uint32_t)n};
+            *pos = i + 2;
+            return true;
+        }
+        case CMD_JUMP: {
+            if (command.argc != 1 || !holds(1)) return false;
+            const uint32_t to = fastLabel(s, VmStack[d - 1]);
+            if (!to) return false;
+            FLOWnameRunningSlot(VmRunningSlot, s);
+            depth = d - 1;
+            *pos = to;
+            return true;
+        }
+        case CMD_IF: {
+            int32_t cond;
+            if (command.argc != 2 || !holds(2) || !fastValue(VmStack[d - 2], &cond)) return false;
+            uint32_t to = i + 2;
+            if (cond != 0) {
+                if (!(to = fastLabel(s, VmStack[d - 1]))) return false;
+                FLOWnameRunningSlot(VmRunningSlot, s);
+            }
+            depth = d - 2;
+            *pos = to;
+            return true;
+        }
+        case CMD_CALL: {
+            if (command.argc != 1 || !holds(1)) return false;
+            const uint32_t to = fastLabel(s, VmStack[d - 1]);
+            if (!to || !FLOWquickCall(s, i + 2)) return false;
+            depth = d - 1;
+            *pos = to;
+            return true;
+        }
+        case CMD_RETURN: {
+            if (command.argc != 0 || !holds(0)) return false;
+            const uint32_t to = FLOWquickReturn(s);
+            if (!to) return false;
+            *pos = endAt(to);
+            return true;
+        }
+        default: return false;
+    }
+}
+}  // namespace
+
 uint32_t VMstep(uint32_t pos, uint32_t* out) {
     VmStatus = 0;
     if (out) *out = 0;
@@ -176,46 +247,51 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
     VmStepSlot = VmRunningSlot;
     runningFreed = false;
     int32_t slot = 0;
-    const ScriptSlot* s = nullptr;
+    ScriptSlot* s = nullptr;
     uint32_t status = 0;
-    for (uint32_t budget = VmStepBudget;; budget--) {
+    uint32_t budget = VmStepBudget;
+    // Each pass runs commands up to and including one that takes its handler. Only
+    // handlers change the drawing switch, the running slot or its code, so those are
+    // looked at again after each handler only.
+    for (;;) {
         if (AppState.drawing == 0) {
             status = VS_FATAL;
             break;
         }
-        if (!budget) {
-            DBGprint("Script step budget spent in [%s]\n", VmContextName[context]);
-            status = VS_YIELD;
-            break;
-        }
-        if (slot != VmRunningSlot || !s) {
+        // (A spent budget ends the step before the slot is looked at.)
+        if (budget && (slot != VmRunningSlot || !s)) {
             slot = VmRunningSlot;
             s = SCRslot(slot);
             SCRactivatePool(slot);
         }
-        // A position that names no token (none yet, or a bad one from a save) holds
-        // the context where it is.
-        if (!s || pos < 1 || pos > s->code.size()) {
-            status = VS_YIELD;
-            pos = 0;
-            break;
+        const VmToken* code = s ? s->code.data() : nullptr;
+        // The loader ends all code with a command token, so the operand walk below needs
+        // no bound of its own; code without one (which the loader never makes) runs nothing.
+        const uint32_t end = s && !s->code.empty() && !VMisOperand(s->code.back()) ? (uint32_t)s->code.size() : 0;
+        int32_t depth = VmStackDepth;
+        uint32_t i;
+        for (;;) {
+            if (!budget) {
+                DBGprint("Script step budget spent in [%s]\n", VmContextName[context]);
+                status = VS_YIELD;
+                break;
+            }
+            budget--;
+            // A position that names no token (none yet, or a bad one from a save) holds
+            // the context where it is.
+            if (pos < 1 || pos > end) {
+                status = VS_YIELD;
+                pos = 0;
+                break;
+            }
+            for (i = pos - 1; VMisOperand(code[i]); i++)
+                if ((uint32_t)depth < (uint32_t)kVmStackSize) VmStack[depth++] = code[i];
+            if (!fastCommand(code, end, i, s, depth, budget, &pos)) break;  // sets no status: on to the next token
         }
-        const VmToken* code = s->code.data();
-        const uint32_t end = (uint32_t)s->code.size();
-        const uint32_t repeat = pos;
-        uint32_t i = pos - 1;
-        for (; i < end && VMisOperand(code[i]); i++)
-            if (VmStackDepth >= 0 && VmStackDepth < kVmStackSize) VmStack[VmStackDepth++] = code[i];
-        if (i >= end) {  // the sentinel is a command token; this cannot happen
-            status = VS_YIELD;
-            pos = 0;
-            break;
-        }
+        VmStackDepth = depth;
+        if (status) break;
         const VmToken& command = code[i];
-        if (fastCommand(command)) {  // sets no status: on to the next token
-            pos = i + 2;
-            continue;
-        }
+        const uint32_t repeat = pos;
         VmJumpTarget = repeat;
         VmStatus = 0;
         VmNextToken = i + 2;
@@ -238,6 +314,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         }
         pos = (status & VS_JUMP) ? VmJumpTarget : (status & VS_REPEAT) ? repeat : VmNextToken;
         if (status & 0xFD) break;
+        status = 0;
     }
     VmStatus = status;
     if (out) *out = status;

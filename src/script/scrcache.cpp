@@ -73,6 +73,8 @@ bool inUse(int32_t slot) {
 void clearSlot(ScriptSlot& s) {
     s.baseName[0] = s.givenName[0] = 0;
     std::memset(s.recordName, 0, sizeof s.recordName);
+    std::memset(s.frameName, 0, sizeof s.frameName);
+    s.frameNameFits = true;
     s.image.clear();
     s.image.shrink_to_fit();
     s.pool.clear();
@@ -129,6 +131,10 @@ int32_t SCRsetSlot(int32_t slot, const char* name) {
         std::memset(s->recordName, 0, sizeof s->recordName);
         STRcopy(s->recordName, sizeof s->recordName, s->baseName);
         STRcopy(s->givenName, kNameSize, name);
+        const size_t n = std::strlen(s->givenName);
+        std::memset(s->frameName, 0, sizeof s->frameName);
+        s->frameNameFits = n < sizeof s->frameName;
+        if (s->frameNameFits) std::memcpy(s->frameName, s->givenName, n);
     }
     if (slot < 0) mruFront(-slot);
     return slot;

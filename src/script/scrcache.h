@@ -48,6 +48,8 @@ struct ScriptSlot {
     char baseName[kNameSize];   // file part, extension removed, cut at its first '.'; empty = free
     char givenName[kNameSize];  // the name as the loader was given it
     char recordName[32];        // the base name as a context record holds it: cut, zero-padded
+    char frameName[32];         // the given name as a call frame holds it: zero-padded
+    bool frameNameFits;         // whether the given name fits a frame (shorter than 32 bytes)
     std::vector<uint8_t> image;  // the file as loaded
     std::vector<char> pool;      // the string pool, with one NUL past its end
     std::vector<LabelEntry> labels;
@@ -59,6 +61,16 @@ struct ScriptSlot {
     // code position}, direct-mapped by the offset. Emptied whenever the slot changes.
     uint32_t labelCache[64][2];
 };
+
+// The label cache entry of a string operand's pool offset (never kNone).
+inline uint32_t* SCRlabelCacheEntry(ScriptSlot* s, uint32_t poolOffset) {
+    return s->labelCache[(poolOffset ^ (poolOffset >> 6)) & 63];
+}
+// The remembered code position of that label; 0 when it is not remembered.
+inline uint32_t SCRcachedLabel(ScriptSlot* s, uint32_t poolOffset) {
+    const uint32_t* e = SCRlabelCacheEntry(s, poolOffset);
+    return e[0] == poolOffset + 1 ? e[1] : 0;
+}
 
 // A cache slot (-1 ... -63) or fixed slot (1 ... 31); null for any other number.
 ScriptSlot* SCRslot(int32_t slot);

@@ -2,7 +2,9 @@
 #include "app/appstate.h"
 #include "graphics/cell.h"
 #include "platform/headless/headless.h"
+#include "script/blocks.h"
 #include "script/cmdtable.h"
+#include "script/expr.h"
 #include "script/flow.h"
 #include "script/interp.h"
 #include "script/vars.h"
@@ -221,17 +223,149 @@ namespace {
 TEST(Scheduler, InlineOperatorsAgreeWithTheirHandlers) {
     const char* exprs[] = {"@1 + @2", "@1 - @2", "@1 * @2", "@1 <= @2", "@1 < @2", "@1 >= @2", "@1 > @2",
                            "@1 == @2", "@1 != @2", "@1 & @2", "@1 ^ @2", "@1 | @2", "@1[@2]", "@1 / @2",
-                           "2147483647 + @2", "@1 * 65536 * 65536", "@@3 + @1", "@(@2 + 7) = @1"};
+                           "2147483647 + @2", "@1 * 65536 * 65536", "@@3 + @1", "@(@2 + 7) = @1",
+                           "@(@2 - 1) + 1", "@(@2 + 4997) + 1", "@@(@2) + 1", "@@(@2) = 5", "@(\"x\") + 1"};
     const char* setup = "@1 = 0 - 7\n@2 = 3\n@@3 = 11\n";
     // The step relies on "[" and the binary operators taking one left operand each.
     ASSERT_EQ(CmdTable[5].leftOperands, 1);
     for (int k = 16; k <= CMD_ASSIGN; k++) ASSERT_EQ(CmdTable[k].leftOperands, 1) << k;
+    // ... and on the indices and operand counts of the other commands it does itself.
+    const struct {
+        int32_t index;
+        CmdHandler handler;
+    } named[] = {{CMD_END, VMendStatement}, {CMD_LOCALREF, VMopLocalRef}, {CMD_GLOBALREF, VMopGlobalRef},
+                 {CMD_JUMP, Jump},          {CMD_CALL, Call},             {CMD_RETURN, Return},
+                 {CMD_IF, If}};
+    for (const auto& n : named) {
+        ASSERT_EQ(CmdTable[n.index].handler, n.handler) << n.index;
+        ASSERT_EQ(CmdTable[n.index].leftOperands, 0) << n.index;
+    }
     for (const char* e : exprs) {
         SCOPED_TRACE(e);
         int32_t byHandlers = evalExpr(e, setup);
         ASSERT_TRUE(startSource(std::string(":Start\n") + setup + "@4000 = " + e + "\n"));
         runTicks(1);
         EXPECT_EQ(GlobalVars[4000], byHandlers);
+    }
+}
+}  // namespace
+
+namespace {
+// What a context holds inside a called subroutine, as the probe sees it.
+struct CallView {
+    int32_t depth, offset, slot, counter;
+    std::string frameName, contextName;
+    std::vector<char> recordName;
+    bool operator==(const CallView&) const = default;
+};
+std::vector<CallView> callViews;
+
+// The step does Jump, If, Call and Return itself once a label is remembered, and
+// Return when the frame names the running script. Every other probe run forgets the
+// labels and leaves bytes after the NUL of the frame's name (as a save may), so those
+// commands take their handlers; both ways must leave the same frames and names.
+TEST(Scheduler, InlineJumpsCallsAndReturnsLeaveWhatTheHandlersLeave) {
+    ProbeCommand probe([](VmToken*) {
+        const int32_t stack = FLOWstackOf(VmRunningContext);
+        CallFrame& f = CallStacks[stack][0];
+        CellRec* c = VmRunningRec;
+        callViews.push_back({CallDepths[stack], f.offset, c->scriptSlot, GlobalVars[1], f.name,
+                             VmContextName[VmRunningContext],
+                             std::vector<char>(c->scriptName, c->scriptName + sizeof c->scriptName)});
+        // Whatever the next jump or return must set again.
+        std::memset(c->scriptName, 'q', sizeof c->scriptName - 1);
+        c->scriptSlot = 0;
+        VMsetContextName(VmRunningContext, "poison");
+        if (callViews.size() % 2) {
+            std::memset(SCRslot(VmRunningSlot)->labelCache, 0, sizeof SCRslot(VmRunningSlot)->labelCache);
+            f.name[30] = 'x';
+        }
+    });
+    const std::string loop = ":L\nCall \"S\"\n@1 = @1 + 1\nIf @1 < 6, \"L\"\n";
+    const std::string sub = ":S\nDebugS 0\nJump \"T\"\n:T\nReturn\n";
+    const std::string sources[] = {
+        ":Start\n" + loop + kIdleTail + sub,
+        ":Start\nCMake 3\nCAnime 3, \"Task\"\n" + std::string(kIdleTail) + ":Task\n" + loop +
+            ":Hold\nWait 1\nJump \"Hold\"\n" + sub,
+    };
+    for (const std::string& src : sources) {
+        callViews.clear();
+        ASSERT_TRUE(startSource(src));
+        runTicks(2);
+        EXPECT_EQ(GlobalVars[1], 6);
+        ASSERT_EQ(callViews.size(), 6u);
+        const CallView& first = callViews[0];
+        EXPECT_EQ(first.depth, 1);
+        EXPECT_EQ(first.frameName, "_system.gks");
+        EXPECT_EQ(std::string(first.recordName.data()), "_system");
+        for (size_t k = 1; k < callViews.size(); k++) {
+            SCOPED_TRACE(k);
+            CallView v = callViews[k];
+            EXPECT_EQ(v.counter, (int32_t)k);
+            EXPECT_EQ(v.contextName, v.frameName);  // as the last Return set it
+            v.counter = first.counter;
+            v.contextName = first.contextName;
+            EXPECT_EQ(v, first);
+        }
+        const CellRec* c = CellTable[src == sources[0] ? kMainContext : 3];
+        EXPECT_EQ(std::vector<char>(c->scriptName, c->scriptName + sizeof c->scriptName), first.recordName);
+        EXPECT_EQ(c->scriptSlot, first.slot);
+        EXPECT_EQ(std::string(VmContextName[src == sources[0] ? kMainContext : 3]), first.frameName);
+        EXPECT_EQ(CallDepths[src == sources[0] ? kMainCallStack : 0], 0);
+    }
+}
+}  // namespace
+
+namespace {
+// If reads literal and global conditions itself and leaves the other kinds to its
+// handler; the branch must be the same either way, on the first pass (label not yet
+// remembered) and the second.
+TEST(Scheduler, IfTakesTheSameBranchForEveryConditionKind) {
+    const struct {
+        const char* cond;
+        bool taken;
+    } cases[] = {{"1", true},     {"0", false},      {"@1", true},     {"@2", false}, {"@@3", true},
+                 {"@@4", false},  {"@1 + 7", false}, {"@(@2 + 1)", true}, {"\"x\"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cond);
+        ASSERT_TRUE(startSource(std::string(":Start\n@1 = 0 - 7\n@2 = 0\n@@3 = 11\n@@4 = 0\n:Again\nIf ") + c.cond +
+                                ", \"Yes\"\n@(20 + @10) = 1\nJump \"Next\"\n:Yes\n@(20 + @10) = 2\n:Next\n"
+                                "@10 = @10 + 1\nIf @10 < 2, \"Again\"\n" + kIdleTail));
+        runTicks(1);
+        EXPECT_EQ(GlobalVars[10], 2);
+        EXPECT_EQ(GlobalVars[20], c.taken ? 2 : 1);
+        EXPECT_EQ(GlobalVars[21], c.taken ? 2 : 1);
+    }
+}
+}  // namespace
+
+namespace {
+// The step budget counts every command, a statement end the step runs straight after an
+// assignment or a return included: a step cut short stops right at that end.
+TEST(Scheduler, StepBudgetStopsBeforeAStatementEnd) {
+    const char* assigns = ":Start\n@1 = 1\n@2 = 2\n";
+    const char* call = ":Start\nCall \"S\"\n@1 = 1\nWait 1\n:S\nReturn\n";
+    const struct {
+        const char* source;
+        uint32_t budget;
+        uint16_t nextKind;  // of the token the main context stops at
+        int32_t var1, depth;
+    } cases[] = {
+        {assigns, 1, CMD_END, 1, 1}, {assigns, 2, OK_VAR, 1, 0}, {assigns, 3, CMD_END, 1, 1},
+        {call, 2, CMD_END, 0, 0},    {call, 3, OK_VAR, 0, 0},    {call, 4, CMD_END, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " budget " + std::to_string(c.budget));
+        ASSERT_TRUE(startSource(c.source));
+        VmStepBudget = c.budget;
+        runTicks(1);
+        const CellRec* m = CellTable[kMainContext];
+        const ScriptSlot* s = SCRslot(m->scriptSlot);
+        ASSERT_TRUE(s && m->nextToken >= 1 && m->nextToken <= s->code.size());
+        EXPECT_EQ(s->code[m->nextToken - 1].kind, c.nextKind);
+        EXPECT_EQ(GlobalVars[1], c.var1);
+        EXPECT_EQ(VmStackDepth, c.depth);
+        VmStepBudget = 1u << 25;
     }
 }
 }  // namespace
