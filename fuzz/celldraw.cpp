@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include "base/checked.h"
 #include "effects/extprm.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
@@ -36,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CELLsetClip(-1, &clip);
     FRMdrawCell(2, 4, (mode & 1) ? &clip : nullptr);
     // The kernels directly, with the cell's rectangles as given.
-    const Rectangle s{c->srcX, c->srcY, c->srcX + (c->srcW & 0xFFFF), c->srcY + (c->srcH & 0xFFFF)};
-    const Rectangle d{c->posX, c->posY, c->posX + (c->originX & 0xFFFF), c->posY + (c->originY & 0xFFFF)};
+    const Rectangle s{c->srcX, c->srcY, WRAPadd(c->srcX, c->srcW & 0xFFFF), WRAPadd(c->srcY, c->srcH & 0xFFFF)};
+    const Rectangle d{c->posX, c->posY, WRAPadd(c->posX, c->originX & 0xFFFF), WRAPadd(c->posY, c->originY & 0xFFFF)};
     const int32_t zero[4] = {};
     BLTcurDraw = c;
     BLTdraw(2, &d, (mode & 2) ? &clip : nullptr, zero, 1, &s, nullptr, zero, 0, 0, 0, nullptr, zero, 0, c->colourKey);
