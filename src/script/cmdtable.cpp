@@ -7,6 +7,7 @@
 #include "script/blocks.h"
 #include "script/expr.h"
 #include "script/flow.h"
+#include "script/lexer.h"
 #include "script/regs.h"
 #include "graphics/cellcmd.h"
 #include "graphics/celltask.h"
@@ -408,15 +409,11 @@ CmdRec CmdTable[kCmdCount + 1] = {
 };
 // clang-format on
 
-namespace {
-inline void hashByte(uint32_t& h, uint8_t b) { h = h * 137u + (uint32_t)(int32_t)(int8_t)b; }
-}  // namespace
-
 uint32_t CMPtableHash(const CmdRec* table, int32_t count) {
     uint32_t h = 0;
     for (int32_t i = 0; i < count; i++) {
         const CmdRec& r = table[i];
-        for (const char* p = r.name ? r.name : ""; *p; p++) hashByte(h, (uint8_t)*p);
+        for (const char* p = r.name ? r.name : ""; *p; p++) h = CMPhashStep(h, *p);
         const uint32_t words[8] = {r.flags,
                                    (uint32_t)r.blockId,
                                    r.contextMask,
@@ -426,7 +423,7 @@ uint32_t CMPtableHash(const CmdRec* table, int32_t count) {
                                    (uint32_t)r.maxArgs,
                                    (uint32_t)r.results};
         for (uint32_t w : words)
-            for (int b = 0; b < 4; b++) hashByte(h, (uint8_t)(w >> (8 * b)));
+            for (int b = 0; b < 4; b++) h = CMPhashStep(h, (char)(uint8_t)(w >> (8 * b)));
     }
     return h % 4014u;
 }

@@ -1,5 +1,4 @@
 #include "script/compiler.h"
-#include "platform/text.h"
 #include "script/cmdtable.h"
 #include "script/debug.h"
 
@@ -15,10 +14,7 @@ struct Constructed {
     Constructed() { CMPconstruct(); }
 } constructedAtStart;
 
-inline bool isLead(char c) { return SJISisLead((uint8_t)c); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isEol(char c) { return c == '\r' || c == '\n' || c == 0; }
-inline int charLen(const char* p) { return (isLead(p[0]) && !isEol(p[1])) ? 2 : 1; }
 
 uint32_t lineValue() { return C.lineStart ? (uint32_t)(C.lineStart - C.text.c_str()) : 0; }
 uint32_t codePos() { return (uint32_t)C.code.size() * 8u; }
@@ -151,7 +147,6 @@ void CMPreset() {
     C.pool.clear();
     C.labels.clear();
     C.blocks.clear();
-    C.blockDepth = 0;
     C.openBlocks.clear();
     C.code.clear();
     C.msgHeader = false;
@@ -181,7 +176,7 @@ const char* CMPemitCommand(int32_t index, const char* pos) {
 
 namespace {
 void record(uint16_t kind, uint32_t position) {
-    C.blocks.push_back(BlockEntry{(int16_t)C.blockDepth, kind, position});
+    C.blocks.push_back(BlockEntry{(int16_t)C.openBlocks.size(), kind, position});
 }
 // The command, the index of the next block entry, ")" and ";": a statement of its own.
 void emitClosed(int32_t index) {
@@ -190,10 +185,9 @@ void emitClosed(int32_t index) {
 const char* openBlock(int32_t index, const char* pos, uint16_t kind) {
     uint32_t start = codePos();
     if (CMPemit(commandToken(index)) && emitInt((int32_t)C.blocks.size())) {
-        if (C.blockDepth >= 32767) {
+        if (C.openBlocks.size() >= 32767) {
             compileError("Script Compile Error:Blocks nested too deep.\n", true);
         } else {
-            C.blockDepth++;
             C.openBlocks.push_back(kind);
             record(kind, start);
         }
@@ -219,7 +213,6 @@ const char* closeBlock(int32_t index, const char* pos, uint16_t open, uint16_t k
     emitClosed(index);
     if (!C.failed) {
         record(kind, codePos());
-        C.blockDepth--;
         C.openBlocks.pop_back();
     }
     return pos ? pos + std::strlen(CmdTable[index].name) : nullptr;
@@ -283,7 +276,7 @@ const char* skipInLine(const char* p, bool spaces) {
     }
 }
 
-void poolPut(const char* p, int n) { C.pool.insert(C.pool.end(), p, p + n); }
+void poolPut(const char* p, int32_t n) { C.pool.insert(C.pool.end(), p, p + n); }
 
 const char* stringLiteral(const char* p) {
     uint32_t at = (uint32_t)C.pool.size();
@@ -298,7 +291,7 @@ const char* stringLiteral(const char* p) {
                 continue;
             }
         }
-        int n = charLen(p);
+        int32_t n = CMPcharLen(p);
         poolPut(p, n);
         p += n;
     }
@@ -352,7 +345,7 @@ const char* textChar(const char* p) {
         if (!atEnd(p)) C.pool.push_back(*p++);
         return p;
     }
-    int n = charLen(p);
+    int32_t n = CMPcharLen(p);
     poolPut(p, n);
     return p + n;
 }
@@ -526,7 +519,7 @@ int32_t CMPcompile(int32_t, const char* text, size_t length) {
         }
         if (C.lineKind == LK_INCDEF || C.lineKind == LK_DEFINE) continue;
         lineEnd = C.lineStart;
-        while (!isEol(*lineEnd)) lineEnd += charLen(lineEnd);
+        while (!CMPisLineEnd(*lineEnd)) lineEnd += CMPcharLen(lineEnd);
         const char* p = C.lineStart;
         while (!C.failed) {
             uint32_t state = C.state;

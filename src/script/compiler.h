@@ -20,8 +20,7 @@ struct ScriptCompiler {
     std::vector<char> pool;
     std::vector<LabelEntry> labels;
     std::vector<BlockEntry> blocks;
-    int32_t blockDepth;
-    std::vector<uint16_t> openBlocks;  // kinds of the If2 / Switch blocks still open
+    std::vector<uint16_t> openBlocks;  // kinds of the If2 / Switch blocks still open (their depth)
     std::vector<VmToken> code;
     bool msgHeader;  // a "{" waits for the white space that ends its header
     VmToken opStack[kVmStackSize];

@@ -1,5 +1,4 @@
 #include "script/lexer.h"
-#include "platform/text.h"
 #include "script/cmdtable.h"
 
 #include <cstring>
@@ -13,9 +12,6 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool isWord(char c) { return isAlpha(c) || isDigit(c) || c == '_'; }
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
-inline bool isEol(char c) { return c == '\r' || c == '\n' || c == 0; }
-// Bytes of the character at p: a lead byte pairs with any byte but a line end or NUL.
-inline int charLen(const char* p) { return (isLead(p[0]) && !isEol(p[1])) ? 2 : 1; }
 }  // namespace
 
 bool CMPsameText(const char* a, const char* b, int32_t n) {
@@ -38,7 +34,7 @@ const char* CMPskipBlank(const char* pos, uint32_t mask) {
         else if (c == '\t' && (mask & SK_TAB)) pos++;
         else if ((c == '\r' || c == '\n') && (mask & SK_EOL)) pos++;
         else if (c == '/' && pos[1] == '/' && (mask & SK_COMMENT)) {
-            while (!isEol(*pos)) pos += charLen(pos);
+            while (!CMPisLineEnd(*pos)) pos += CMPcharLen(pos);
             while (*pos == '\r' || *pos == '\n') pos++;
         } else
             return pos;
@@ -70,8 +66,8 @@ const char* CMPreadLine(const char* pos, char* line, int32_t lineCap, int32_t* k
         default: break;
     }
     int32_t n = 0;
-    while (!isEol(*pos)) {
-        int len = charLen(pos);
+    while (!CMPisLineEnd(*pos)) {
+        int32_t len = CMPcharLen(pos);
         if (line && n + len < lineCap) {
             std::memcpy(line + n, pos, (size_t)len);
             n += len;
@@ -130,7 +126,7 @@ int32_t CMPidentLength(const char* pos) {
 
 uint32_t CMPhash(const char* name, int32_t length) {
     uint32_t h = 0;
-    for (int32_t i = 0; i < length; i++) h = h * 137u + (uint32_t)(int32_t)(int8_t)name[i];
+    for (int32_t i = 0; i < length; i++) h = CMPhashStep(h, name[i]);
     return h % 4014u;
 }
 

@@ -3,6 +3,8 @@
 // the symbol table that also serves as every loaded script's label table.
 // All positions point into NUL-terminated text.
 #pragma once
+#include "platform/text.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +26,12 @@ enum LineKind : int32_t {
 };
 
 constexpr int32_t kLineBufferSize = 8192;
+
+inline bool CMPisLineEnd(char c) { return c == '\r' || c == '\n' || c == 0; }
+// Bytes of the character at p: a lead byte pairs with any byte but a line end or NUL.
+inline int32_t CMPcharLen(const char* p) { return (SJISisLead((uint8_t)p[0]) && !CMPisLineEnd(p[1])) ? 2 : 1; }
+// One step of the identifier hash (and of the command table's hash); bytes as signed.
+inline uint32_t CMPhashStep(uint32_t h, char c) { return h * 137u + (uint32_t)(int32_t)(int8_t)c; }
 
 const char* CMPskipBlank(const char* pos, uint32_t mask);
 // Copies the line (cut to the buffer) and returns the position of the next line.

@@ -75,8 +75,6 @@ void clearSlot(ScriptSlot& s) {
     std::memset(s.recordName, 0, sizeof s.recordName);
     std::memset(s.frameName, 0, sizeof s.frameName);
     s.frameNameFits = true;
-    s.image.clear();
-    s.image.shrink_to_fit();
     s.pool.clear();
     s.pool.shrink_to_fit();
     s.labels.clear();
@@ -238,8 +236,7 @@ bool installImage(ScriptSlot& s, const uint8_t* data, size_t size) {
     }
     ImageHeader h;
     std::memcpy(&h, data, sizeof h);
-    s.image.assign(data, data + size);
-    const uint8_t* base = s.image.data();
+    const uint8_t* base = data;
     s.pool.assign((const char*)base + h.poolOffset, (const char*)base + h.poolOffset + h.poolSize);
     s.pool.push_back(0);  // every pool offset then ends at a NUL
     s.labels.resize(h.labelSize / 16);

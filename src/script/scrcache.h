@@ -50,7 +50,6 @@ struct ScriptSlot {
     char recordName[32];        // the base name as a context record holds it: cut, zero-padded
     char frameName[32];         // the given name as a call frame holds it: zero-padded
     bool frameNameFits;         // whether the given name fits a frame (shorter than 32 bytes)
-    std::vector<uint8_t> image;  // the file as loaded
     std::vector<char> pool;      // the string pool, with one NUL past its end
     std::vector<LabelEntry> labels;
     std::vector<BlockEntry> blocks;

@@ -40,6 +40,8 @@ std::string CALLregister(int32_t n) {
 }
 
 void CALLsetRegister(int32_t n, const std::string& text) {
+    // Nothing is written past the end of GlobalVars.
+    if (!VARvalid(n) || text.size() >= sizeof GlobalVars - (size_t)n * 4) return;
     char* base = reinterpret_cast<char*>(GlobalVars) + (size_t)n * 4;
     std::memcpy(base, text.c_str(), text.size() + 1);
 }

@@ -1,6 +1,7 @@
 #include "scripts.h"
 #include "app/appstate.h"
 #include "app/entry.h"
+#include "cmdcall.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -152,8 +153,4 @@ int32_t runTicks(int32_t ticks) {
     return 0;
 }
 
-std::string regText(int32_t n) {
-    char text[1024];
-    VMregisterText(n, text, sizeof text);
-    return text;
-}
+std::string regText(int32_t n) { return CALLregister(n); }
