@@ -356,6 +356,28 @@ void beginText() {
     C.state = CS_MSGTEXT;
 }
 
+// In an argument list (of a statement, or of a tag in a message): an operand, else a
+// command; ':' and '{' start neither.
+const char* operandOrCommand(const char* p, bool tag) {
+    const uint32_t after = tag ? CS_TAGAFTER : CS_AFTER;
+    if (const char* next = operand(p, C.state == after)) {
+        C.state = after;
+        return next;
+    }
+    if (*p == ':' || *p == '{') {
+        compileError("Script Compile Error:Invalid char.\n", true);
+        return lineEnd;
+    }
+    int32_t index;
+    if (!CMPfindCommand(&index, C.state, p)) {
+        compileError("Script Compile Error:Undefined command or macro.\n", true);
+        return lineEnd;
+    }
+    const char* next = runParser(index, p);
+    C.state = stateAfterCommand(index, tag);
+    return next;
+}
+
 // One step in the current state from p; returns where to go on (lineEnd = next line).
 const char* step(const char* p) {
     if (C.msgHeader && (atEnd(p) || *p == ' ' || *p == '\t')) {
@@ -402,21 +424,7 @@ const char* step(const char* p) {
                 C.state = CS_STATEMENT;
                 return lineEnd;
             }
-            if (const char* next = operand(p, C.state == CS_AFTER)) {
-                C.state = CS_AFTER;
-                return next;
-            }
-            if (*p == ':' || *p == '{') {
-                compileError("Script Compile Error:Invalid char.\n", true);
-                return lineEnd;
-            }
-            if (!CMPfindCommand(&index, C.state, p)) {
-                compileError("Script Compile Error:Undefined command or macro.\n", true);
-                return lineEnd;
-            }
-            const char* next = runParser(index, p);
-            C.state = stateAfterCommand(index, false);
-            return next;
+            return operandOrCommand(p, false);
         }
         case CS_MSGLINE: {
             p = skipInLine(p, true);
@@ -477,21 +485,7 @@ const char* step(const char* p) {
                 C.state = CS_MSGLINE;
                 return p + 1;
             }
-            if (*p == ':' || *p == '{') {
-                compileError("Script Compile Error:Invalid char.\n", true);
-                return lineEnd;
-            }
-            if (const char* next = operand(p, C.state == CS_TAGAFTER)) {
-                C.state = CS_TAGAFTER;
-                return next;
-            }
-            if (!CMPfindCommand(&index, C.state, p)) {
-                compileError("Script Compile Error:Undefined command or macro.\n", true);
-                return lineEnd;
-            }
-            const char* next = runParser(index, p);
-            C.state = stateAfterCommand(index, true);
-            return next;
+            return operandOrCommand(p, true);
         }
         default:
             compileError("Script Compile Error:Invalid char.\n", true);
