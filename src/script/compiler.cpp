@@ -2,7 +2,6 @@
 #include "script/cmdtable.h"
 #include "script/debug.h"
 
-#include <cstdio>
 #include <cstring>
 
 ScriptCompiler Compiler;
@@ -40,6 +39,10 @@ int32_t compileError(const char* message, bool withLine = false) {
     return 0;
 }
 
+// Where a command's parser goes on: just past its name (null when it was not in the text).
+const char* afterName(int32_t index, const char* pos) {
+    return pos ? pos + std::strlen(CmdTable[index].name) : nullptr;
+}
 bool emitBlock(int32_t blockId) { return CMPemit(commandToken(C.blockIndex[blockId])) != 0; }
 bool emitInt(int32_t v) { return CMPemit(VmToken{0, 0, OK_INT, (uint32_t)v}) != 0; }
 
@@ -171,7 +174,7 @@ const char* CMPemitCommand(int32_t index, const char* pos) {
     if (index < 0 || index >= kCmdCount) return pos;
     CMPemit(commandToken(index));
     if (CmdTable[index].flags & CF_NOARGLIST) emitBlock(6);
-    return pos ? pos + std::strlen(CmdTable[index].name) : nullptr;
+    return afterName(index, pos);
 }
 
 namespace {
@@ -192,7 +195,7 @@ const char* openBlock(int32_t index, const char* pos, uint16_t kind) {
             record(kind, start);
         }
     }
-    return pos ? pos + std::strlen(CmdTable[index].name) : nullptr;
+    return afterName(index, pos);
 }
 bool inBlock(uint16_t kind) { return !C.openBlocks.empty() && C.openBlocks.back() == kind; }
 }  // namespace
@@ -204,7 +207,7 @@ const char* CMPemitElse(int32_t index, const char* pos) {
     if (!inBlock(BK_IF2)) compileError("Script Compile Error:Else without If2.\n", true);
     emitClosed(index);
     if (!C.failed) record(BK_ELSE, codePos());
-    return pos ? pos + std::strlen(CmdTable[index].name) : nullptr;
+    return afterName(index, pos);
 }
 
 namespace {
@@ -215,7 +218,7 @@ const char* closeBlock(int32_t index, const char* pos, uint16_t open, uint16_t k
         record(kind, codePos());
         C.openBlocks.pop_back();
     }
-    return pos ? pos + std::strlen(CmdTable[index].name) : nullptr;
+    return afterName(index, pos);
 }
 }  // namespace
 
@@ -231,12 +234,12 @@ const char* CMPemitCase(int32_t index, const char* pos) {
     emitClosed(C.blockIndex[19]);  // a case never falls through into the next
     uint32_t at = codePos();
     if (CMPemit(commandToken(index)) && emitInt((int32_t)C.blocks.size())) record(BK_CASE, at);
-    return pos ? pos + std::strlen(CmdTable[index].name) : nullptr;
+    return afterName(index, pos);
 }
 
 const char* CMPemitBreak(int32_t index, const char* pos) {
     emitClosed(index);
-    return pos ? pos + std::strlen(CmdTable[index].name) : nullptr;
+    return afterName(index, pos);
 }
 
 uint32_t CMPparseNumber(const char* pos, const char** end) {

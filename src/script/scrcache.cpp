@@ -34,23 +34,17 @@ const char* extensionStart(const char* name) {
 }
 // The name without its extension (a folder part stays), cut to the name buffer.
 void lookupKey(const char* name, char* out) {
-    size_t n = (size_t)(extensionStart(name) - name);
-    char tmp[kNameSize];
-    if (n > kNameSize - 1) n = kNameSize - 1;
-    std::memcpy(tmp, name, n);
-    tmp[n] = 0;
-    STRcopy(out, kNameSize, tmp);
+    const size_t n = (size_t)(extensionStart(name) - name);
+    STRcopy(out, n < (size_t)kNameSize ? n + 1 : (size_t)kNameSize, name);
 }
-// The slot's base name: the file part, extension removed, cut at its first '.'.
+// The slot's base name: the file part cut at its first '.' (so without its extension).
 void baseNameOf(const char* name, char* out) {
-    char key[kNameSize];
-    lookupKey(filePart(name), key);
-    for (char* p = key; *p; p = SJISnext(p))
+    STRcopy(out, kNameSize, filePart(name));
+    for (char* p = out; *p; p = SJISnext(p))
         if (*p == '.') {
             *p = 0;
             break;
         }
-    STRcopy(out, kNameSize, key);
 }
 bool sameName(const char* a, const char* b) {
     size_t n = std::strlen(a);
