@@ -60,10 +60,9 @@ struct CodeTable {
 };
 CodeTable makeCodeTable() {
     CodeTable t{};
-    static const uint8_t kMouseVk[5] = {0x01, 0x02, 0x04, 0x05, 0x06};
     for (int c = 0; c < 256; c++) t.v[c] = PLTkeyToVirtual((uint8_t)c);
     for (int c = 0x100; c < kInputCodes; c++) t.v[c] = codeKind(c) << 24;
-    for (int b = 0; b < 5; b++) t.v[M_LEFT + b] = kMouseVk[b];
+    for (int b = 0; b < 5; b++) t.v[M_LEFT + b] = kMouseButtonVk[b];
     return t;
 }
 // Built on first use: the platform's key tables are filled by its own initialiser.
