@@ -182,10 +182,11 @@ void keyboardPointer() {
     // pointer left the area and every trigger was dropped).
     const int32_t maxX = AppState.gameWidth > 0 ? AppState.gameWidth - 1 : 799;
     const int32_t maxY = AppState.gameHeight > 0 ? AppState.gameHeight - 1 : 599;
-    if (r & 1) x = x - step < 0 ? 0 : x - step;
-    if (r & 4) y = y - step < 0 ? 0 : y - step;
-    if (r & 2) x = x + step > maxX ? maxX : x + step;
-    if (r & 8) y = y + step > maxY ? maxY : y + step;
+    // The pointer may stand anywhere a script's clip rectangle put it: no overflow.
+    if (r & 1) x = (int64_t)x - step < 0 ? 0 : x - step;
+    if (r & 4) y = (int64_t)y - step < 0 ? 0 : y - step;
+    if (r & 2) x = (int64_t)x + step > maxX ? maxX : x + step;
+    if (r & 8) y = (int64_t)y + step > maxY ? maxY : y + step;
     if (x != s.cursorX || y != s.cursorY) {
         s.cursorX = x;
         s.cursorY = y;

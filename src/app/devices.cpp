@@ -1,6 +1,7 @@
 #include "app/devices.h"
 #include "app/appstate.h"
 #include "app/buttons.h"
+#include "base/checked.h"
 #include "base/trace.h"
 
 #include <cstring>
@@ -74,10 +75,12 @@ void readPosition() {
     InputDevicesRec& d = InputDevices;
     PLTmousePos(&d.mouseX, &d.mouseY);
     if (AppState.fullscreen == 1 && d.clipOn) {
+        // The rectangle comes from a script: its edges wrap rather than overflow.
+        const int32_t right = WRAPadd(d.clip[0], d.clip[2]), bottom = WRAPadd(d.clip[1], d.clip[3]);
         if (d.mouseX < d.clip[0]) d.mouseX = d.clip[0];
-        if (d.mouseX >= d.clip[0] + d.clip[2]) d.mouseX = d.clip[0] + d.clip[2] - 1;
+        if (d.mouseX >= right) d.mouseX = WRAPsub(right, 1);
         if (d.mouseY < d.clip[1]) d.mouseY = d.clip[1];
-        if (d.mouseY >= d.clip[1] + d.clip[3]) d.mouseY = d.clip[1] + d.clip[3] - 1;
+        if (d.mouseY >= bottom) d.mouseY = WRAPsub(bottom, 1);
     }
 }
 
