@@ -60,10 +60,9 @@ struct CodeTable {
 };
 CodeTable makeCodeTable() {
     CodeTable t{};
-    static const uint8_t kMouseVk[5] = {0x01, 0x02, 0x04, 0x05, 0x06};
     for (int c = 0; c < 256; c++) t.v[c] = PLTkeyToVirtual((uint8_t)c);
     for (int c = 0x100; c < kInputCodes; c++) t.v[c] = codeKind(c) << 24;
-    for (int b = 0; b < 5; b++) t.v[M_LEFT + b] = kMouseVk[b];
+    for (int b = 0; b < 5; b++) t.v[M_LEFT + b] = kMouseButtonVk[b];
     return t;
 }
 // Built on first use: the platform's key tables are filled by its own initialiser.
@@ -183,10 +182,11 @@ void keyboardPointer() {
     // pointer left the area and every trigger was dropped).
     const int32_t maxX = AppState.gameWidth > 0 ? AppState.gameWidth - 1 : 799;
     const int32_t maxY = AppState.gameHeight > 0 ? AppState.gameHeight - 1 : 599;
-    if (r & 1) x = x - step < 0 ? 0 : x - step;
-    if (r & 4) y = y - step < 0 ? 0 : y - step;
-    if (r & 2) x = x + step > maxX ? maxX : x + step;
-    if (r & 8) y = y + step > maxY ? maxY : y + step;
+    // The pointer may stand anywhere a script's clip rectangle put it: no overflow.
+    if (r & 1) x = (int64_t)x - step < 0 ? 0 : x - step;
+    if (r & 4) y = (int64_t)y - step < 0 ? 0 : y - step;
+    if (r & 2) x = (int64_t)x + step > maxX ? maxX : x + step;
+    if (r & 8) y = (int64_t)y + step > maxY ? maxY : y + step;
     if (x != s.cursorX || y != s.cursorY) {
         s.cursorX = x;
         s.cursorY = y;

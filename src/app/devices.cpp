@@ -1,6 +1,7 @@
 #include "app/devices.h"
 #include "app/appstate.h"
 #include "app/buttons.h"
+#include "base/checked.h"
 #include "base/trace.h"
 
 #include <cstring>
@@ -15,13 +16,10 @@ namespace {
 int32_t g_deviceLayer;      // the device layer is open (the object the devices come from)
 uint8_t g_asyncPressed[256];  // by virtual key: pressed since its last asynchronous query
 
-// Every read that fails is retried after acquiring; bounded so a device that keeps
-// failing cannot hold the tick.
-constexpr int kAcquireTries = 2;
-
+// A device not acquired is acquired before it is read; that succeeds while the input
+// window has the focus.
 bool acquire(int32_t& acquired) {
-    for (int i = 0; i < kAcquireTries && !acquired; i++)
-        if (InputDevices.focus) acquired = 1;
+    if (InputDevices.focus) acquired = 1;
     return acquired != 0;
 }
 
@@ -77,10 +75,12 @@ void readPosition() {
     InputDevicesRec& d = InputDevices;
     PLTmousePos(&d.mouseX, &d.mouseY);
     if (AppState.fullscreen == 1 && d.clipOn) {
+        // The rectangle comes from a script: its edges wrap rather than overflow.
+        const int32_t right = WRAPadd(d.clip[0], d.clip[2]), bottom = WRAPadd(d.clip[1], d.clip[3]);
         if (d.mouseX < d.clip[0]) d.mouseX = d.clip[0];
-        if (d.mouseX >= d.clip[0] + d.clip[2]) d.mouseX = d.clip[0] + d.clip[2] - 1;
+        if (d.mouseX >= right) d.mouseX = WRAPsub(right, 1);
         if (d.mouseY < d.clip[1]) d.mouseY = d.clip[1];
-        if (d.mouseY >= d.clip[1] + d.clip[3]) d.mouseY = d.clip[1] + d.clip[3] - 1;
+        if (d.mouseY >= bottom) d.mouseY = WRAPsub(bottom, 1);
     }
 }
 
@@ -99,7 +99,6 @@ void readButtons(uint32_t tapsDown, uint32_t tapsUp) {
 }
 
 void pollMouse() {
-    static const uint8_t kButtonVk[5] = {0x01, 0x02, 0x04, 0x05, 0x06};
     if (InputDevices.mouse) {
         if (!InputDevices.mouseAcquired && !acquire(InputDevices.mouseAcquired)) return;
         PLTmouseEvent ev[kPLTinputBuffer];
@@ -110,7 +109,7 @@ void pollMouse() {
             if (e.kind == PLTMOUSE_BUTTON && e.button < 5) {
                 if (e.down) {
                     tapsDown |= 1u << e.button;
-                    notePress(kButtonVk[e.button]);
+                    notePress(kMouseButtonVk[e.button]);
                 } else {
                     tapsUp |= 1u << e.button;
                 }
@@ -225,14 +224,8 @@ void INPresetDevices() {
 
 int INPinit(PLTwindow window) {
     TRACE("INPinit");
-    INPreinit(window);
     if (INPdeviceSwitch[0] || INPdeviceSwitch[1] || INPdeviceSwitch[2]) g_deviceLayer = 1;
-    INPcreateKeyboard(InputDevices.window);
-    INPcreateMouse(InputDevices.window);
-    INPcreateJoysticks(InputDevices.window);
-    std::memset(InputCodeState.curCodes, 0, kInputCodes);
-    INPendTick();
-    return 1;
+    return INPreinit(window);
 }
 
 int INPreinit(PLTwindow window) {
@@ -273,7 +266,6 @@ int INPcreateJoysticks(PLTwindow) {
         d.joystickAcquired[j] = 0;
         setThresholds(j);
     }
-    d.joyGeneration = PLTjoyGeneration();
     return 1;
 }
 
@@ -320,8 +312,6 @@ void INPendTick() {
 
 void INPpoll() {
     pollKeyboard();
-    InputDevices.prevMouseX = InputDevices.mouseX;
-    InputDevices.prevMouseY = InputDevices.mouseY;
     pollMouse();
     INPwheelAccumulator = 0;
     pollJoysticks();
@@ -354,7 +344,6 @@ void INPsetCursorPos(int32_t x, int32_t y) {
 }
 
 void INPvirtualKeysDown(uint8_t down[256]) {
-    static const uint8_t kButtonVk[5] = {0x01, 0x02, 0x04, 0x05, 0x06};
     std::memset(down, 0, 256);
     uint8_t state[256];
     PLTkeyState(state);
@@ -362,7 +351,7 @@ void INPvirtualKeysDown(uint8_t down[256]) {
         if (state[c]) down[PLTkeyToVirtual((uint8_t)c)] = 1;
     const uint32_t buttons = PLTmouseButtons();
     for (int b = 0; b < 5; b++)
-        if (buttons & (1u << b)) down[kButtonVk[b]] = 1;
+        if (buttons & (1u << b)) down[kMouseButtonVk[b]] = 1;
     down[0] = 0;
 }
 

@@ -20,6 +20,9 @@ enum : uint16_t {
     IC_JOY1 = 0x120, IC_JOY2 = 0x140,
 };
 
+// The Windows virtual keys of the mouse buttons: left, right, middle, X1, X2.
+inline constexpr uint8_t kMouseButtonVk[5] = {0x01, 0x02, 0x04, 0x05, 0x06};
+
 struct MouseStateRec {
     int32_t buttons;  // bit 0 left, 1 right, 2 middle, 3 X1, 4 X2
     int32_t x, y;     // client (page) coordinates
@@ -38,10 +41,9 @@ struct InputDevicesRec {
     int32_t joystick[2], joystickAcquired[2];
     int32_t focus;                   // the input window has the focus: acquiring succeeds
     uint16_t thresholds[2][8];       // per joystick: X low, high, Y, Z, R
-    int32_t mouseX, mouseY, prevMouseX, prevMouseY;
+    int32_t mouseX, mouseY;
     int32_t mouseButtons;            // this tick's mask
     int32_t clip[4], clipOn;         // x, y, width, height
-    uint32_t joyGeneration;          // the attachments the joysticks were made for
     uint32_t nextJoyCheck;
     int32_t joyChecked;
 };

@@ -1,8 +1,8 @@
 #include "save/standins.h"
 #include "base/trace.h"
+#include "files/path.h"
 #include "script/interp.h"
 #include <cstring>
-#include <strings.h>
 
 namespace {
 uint8_t g_flags[3200 / 8];
@@ -52,9 +52,15 @@ void SAVpushMemorySave() { TRACE("SAVpushMemorySave"); }
 const char* PAGEstandinNames[8];
 int32_t PAGEfileIdByPath(const char* path) {
     if (!path) return 0;
-    const size_t n = std::strlen(path);
-    for (int32_t i = 0; i < 8; i++)
-        if (PAGEstandinNames[i] && strncasecmp(PAGEstandinNames[i], path, n) == 0) return i + 1;
+    // Folded as file names are: a trail byte is never taken for a letter.
+    char want[520], have[520];
+    const size_t n = FILEfoldName(want, sizeof want, path);
+    if (path[n] != 0) return 0;  // longer than any registered name
+    for (int32_t i = 0; i < 8; i++) {
+        if (!PAGEstandinNames[i]) continue;
+        FILEfoldName(have, sizeof have, PAGEstandinNames[i]);
+        if (std::strncmp(have, want, n) == 0) return i + 1;
+    }
     return 0;
 }
 

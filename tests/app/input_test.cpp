@@ -248,6 +248,24 @@ TEST_F(Input, FullscreenClipRectangleHoldsThePointer) {
     EXPECT_EQ(MouseState.screenX, 50 + HLwindow().x);
 }
 
+TEST_F(Input, ClipRectangleAtTheIntegerLimitsStaysDefined) {
+    AppState.fullscreen = 1;
+    const int32_t clip[4] = {0x7FFFFFF0, 0x7FFFFFF0, 0x7FFFFFF0, 0x7FFFFFF0};
+    INPsetClipRect(clip, 1);
+    HLqueueMouseMove(50, 50);
+    tick();
+    EXPECT_TRUE(InputState.cursorX < 0 || InputState.cursorX >= 800);
+    EXPECT_TRUE(InputState.cursorY < 0 || InputState.cursorY >= 600);
+    // The keyboard pointer steps from the lowest position into the page.
+    const int32_t low[4] = {INT32_MIN, 0, 10, 600};
+    INPsetClipRect(low, 1);
+    InputState.keyMouseMode = 1;
+    constexpr uint8_t kLeft = 0xCB;
+    HLqueueKey(kLeft, 1);
+    tick();
+    EXPECT_EQ(InputState.cursorX, 0);
+}
+
 TEST_F(Input, WithoutTheDeviceLayerKeysAndWheelStillCount) {
     INPreleaseAll();
     INPdeviceSwitch[0] = INPdeviceSwitch[1] = INPdeviceSwitch[2] = 0;

@@ -86,10 +86,10 @@ bool HARNopenDisplay() {
 
 void HARNsetReplaying(bool on) {
     if (on) {
-        VmModeFlags |= 0x800;
+        VmModeFlags |= MF_REPLAY;
         ReplayContext = VmRunningContext;
     } else {
-        VmModeFlags &= ~0x800u;
+        VmModeFlags &= ~MF_REPLAY;
         ReplayContext = -1;
     }
 }
