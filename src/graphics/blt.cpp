@@ -80,8 +80,6 @@ int32_t BLTdraw(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     // Bounded by both pixel stores whatever the caller passed (the unclipped copy
     // trusted its callers).
     if (!RECTclipPair(&D, &S, boundsOf(ss)) || !RECTclipPair(&S, &D, boundsOf(ds))) return 1;
-    DXGLlockSurf(srcSurface, 1);
-    DXGLlockSurf(dstSurface, 1);
     if (!ss->pixels || !ds->pixels) return 0;
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
@@ -109,8 +107,6 @@ int32_t BLTdrawScaled(int32_t dstSurface, const Rectangle* dstRect, const Rectan
     DXGLSurface* ss = DXGLsurf(srcSurface);
     DXGLSurface* ds = DXGLsurf(dstSurface);
     if (!ss || !ds) return 0;
-    DXGLlockSurf(srcSurface, 1);
-    DXGLlockSurf(dstSurface, 1);
     if (!ss->pixels || !ds->pixels) return 0;
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
