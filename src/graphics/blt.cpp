@@ -49,17 +49,22 @@ void BLTstepInit(BLTstep* step, int32_t num, int32_t den) {
 }
 
 // Finishes n source pixels over a destination row; a source that may overlap the
-// destination (a surface drawn onto itself) goes through a bounce buffer.
+// destination (a surface drawn onto itself) goes through a bounce buffer, a piece at a
+// time, the pieces taken from the end when the destination lies to the right, so that
+// no piece reads pixels an earlier piece has written.
 static void finishSpan(const BLTfinish& f, uint32_t* dst, const uint32_t* src, int64_t n, bool overlap) {
     if (!overlap) {
         BLTfinishRow(f, dst, src, (int32_t)n);
         return;
     }
-    uint32_t tmp[1024];
-    for (int64_t i = 0; i < n; i += 1024) {
-        const int32_t c = (int32_t)(n - i < 1024 ? n - i : 1024);
+    constexpr int64_t kPiece = 1024;
+    uint32_t tmp[kPiece];
+    const bool backward = dst > src;
+    for (int64_t k = 0; k < n; k += kPiece) {
+        const int64_t c = n - k < kPiece ? n - k : kPiece;
+        const int64_t i = backward ? n - k - c : k;
         std::memcpy(tmp, src + i, (size_t)c * 4);
-        BLTfinishRow(f, dst + i, tmp, c);
+        BLTfinishRow(f, dst + i, tmp, (int32_t)c);
     }
 }
 
@@ -80,8 +85,6 @@ int32_t BLTdraw(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     // Bounded by both pixel stores whatever the caller passed (the unclipped copy
     // trusted its callers).
     if (!RECTclipPair(&D, &S, boundsOf(ss)) || !RECTclipPair(&S, &D, boundsOf(ds))) return 1;
-    DXGLlockSurf(srcSurface, 1);
-    DXGLlockSurf(dstSurface, 1);
     if (!ss->pixels || !ds->pixels) return 0;
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
@@ -109,8 +112,6 @@ int32_t BLTdrawScaled(int32_t dstSurface, const Rectangle* dstRect, const Rectan
     DXGLSurface* ss = DXGLsurf(srcSurface);
     DXGLSurface* ds = DXGLsurf(dstSurface);
     if (!ss || !ds) return 0;
-    DXGLlockSurf(srcSurface, 1);
-    DXGLlockSurf(dstSurface, 1);
     if (!ss->pixels || !ds->pixels) return 0;
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);

@@ -1,6 +1,5 @@
 #include "graphics/device.h"
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include "app/modeswitch.h"
 #include "graphics/present.h"

@@ -8,7 +8,6 @@
 
 constexpr uint32_t kDevEmulation = 0x100;
 constexpr uint32_t kDevFullscreen = 0x4;
-constexpr uint32_t kDevRetried = 0x8;  // the first attempt at the display surfaces failed
 
 // A display pixel format, laid out as the device's 32-byte description.
 struct DXGLpixelFormat {

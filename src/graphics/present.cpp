@@ -20,8 +20,6 @@ const uint32_t* blackPage(int32_t w, int32_t h) {
     return g_black;
 }
 
-Rectangle narrow(const Rect64& r) { return Rectangle{(int32_t)r.left, (int32_t)r.top, (int32_t)r.right, (int32_t)r.bottom}; }
-
 // Cuts a (page side, screen side) pair to the shown area as the main area is cut:
 // the page side to U moving the screen side, then the screen side to U moving the
 // page side. False when either becomes empty.
@@ -65,6 +63,7 @@ int32_t DXGLpresent(int32_t page, const Rectangle* rects, int32_t count) {
         Rect64 src = mainSrc;
         Rect64 dst{px, py, px + (src.right - src.left), py + (src.bottom - src.top)};
         if (!cutPair(&src, &dst, U)) return 1;
+        const DXGLSurface* from = pg;
         if (UseConversion) {
             // The page goes whole into the conversion surface; only the cut area is shown.
             if (!DXGLisSurf(kSurfaceConversion)) return 0;
@@ -73,14 +72,11 @@ int32_t DXGLpresent(int32_t page, const Rectangle* rects, int32_t count) {
             const size_t bytes = (size_t)(cv->width < pg->width ? cv->width : pg->width) * 4;
             for (int32_t y = 0; y < rows; y++)
                 std::memcpy(cv->pixels + (size_t)y * cv->pitch, pg->pixels + (size_t)y * pg->pitch, bytes);
-            const Rectangle shown = narrow(src);
-            PLTpresent((const uint32_t*)cv->pixels, cv->pitch, cv->width, cv->height, &shown, 1,
-                       (int)(dst.left - src.left), (int)(dst.top - src.top));
-        } else {
-            const Rectangle shown = narrow(src);
-            PLTpresent((const uint32_t*)pg->pixels, pg->pitch, pg->width, pg->height, &shown, 1,
-                       (int)(dst.left - src.left), (int)(dst.top - src.top));
+            from = cv;
         }
+        const Rectangle shown = RECTnarrow(src);
+        PLTpresent((const uint32_t*)from->pixels, from->pitch, from->width, from->height, &shown, 1,
+                   (int)(dst.left - src.left), (int)(dst.top - src.top));
     }
     if (dx == 0 && dy == 0) return 1;
 
@@ -105,7 +101,7 @@ int32_t DXGLpresent(int32_t page, const Rectangle* rects, int32_t count) {
         if (!b.used) continue;
         if (U && !cutPair(&b.pageSide, &b.screenSide, U)) return 1;
         if (!RECTclipPair(nullptr, &b.screenSide, screen)) continue;
-        const Rectangle fill = narrow(b.screenSide);
+        const Rectangle fill = RECTnarrow(b.screenSide);
         PLTpresent(black, pg->width * 4, pg->width, pg->height, &fill, 1, 0, 0);
     }
     return 1;

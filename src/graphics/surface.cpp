@@ -75,7 +75,6 @@ int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags
 int DXGLfreeSurf(int32_t index) {
     DXGLSurface* s = DXGLsurf(index);
     if (!s) return 0;
-    DXGLlockSurf(index, 0);
     std::free(s->pixels);
     if (s->cellTableFlags & 0x80000000u) std::free(s->cellTable);
     std::free(s->saved);
@@ -186,10 +185,8 @@ int DXGLsetCellFrame(int32_t cell, int32_t n, int32_t surface) {
 }
 
 uint8_t* DXGLlockSurf(int32_t index, int) {
-    DXGLSurface* s = DXGLsurf(index);
-    if (!s) return nullptr;
-    s->lockRect = Rectangle{0, 0, 0, 0};
-    return s->pixels;
+    const DXGLSurface* s = DXGLsurf(index);
+    return s ? s->pixels : nullptr;
 }
 
 bool RECTclipPair(Rect64* partner, Rect64* r, const Rect64& b) {
@@ -220,10 +217,8 @@ bool DXGLclipRect(Rectangle* partner, Rectangle* rect, const Rectangle* bounds) 
     Rect64 r = RECTwiden(*rect);
     Rect64 p = partner ? RECTwiden(*partner) : Rect64{};
     const bool ok = RECTclipPair(partner ? &p : nullptr, &r, b);
-    *rect = Rectangle{(int32_t)r.left, (int32_t)r.top, (int32_t)r.right, (int32_t)r.bottom};
-    if (partner)
-        *partner = Rectangle{(int32_t)(uint32_t)p.left, (int32_t)(uint32_t)p.top, (int32_t)(uint32_t)p.right,
-                             (int32_t)(uint32_t)p.bottom};
+    *rect = RECTnarrow(r);
+    if (partner) *partner = RECTnarrow(p);
     return ok;
 }
 
@@ -259,8 +254,8 @@ static int copyRect(int32_t src, const Rectangle* srcRect, int32_t dst, const Re
         if (!RECTclipPair(&S, &D, Rect64{0, 0, ds->width, ds->height})) return 0;
     }
     if (RECTempty(S)) return 0;
-    const Rectangle s32{(int32_t)S.left, (int32_t)S.top, (int32_t)S.right, (int32_t)S.bottom};
-    const Rectangle d32{(int32_t)D.left, (int32_t)D.top, (int32_t)D.right, (int32_t)D.bottom};
+    const Rectangle s32 = RECTnarrow(S);
+    const Rectangle d32 = RECTnarrow(D);
     BLTresetDefaultDraw();
     BLTcurDraw = &BLTdefaultDraw;
     const int32_t zero[4] = {0, 0, 0, 0};

@@ -41,7 +41,6 @@ struct DXGLSurface {
     CellFrame* cellTable;
     int32_t cellCount;         // entries before the terminator (owned copies only)
     uint8_t* pixels;
-    Rectangle lockRect;
     uint8_t* saved;            // during a display-mode switch: the packed rows kept aside
 };
 
@@ -63,6 +62,7 @@ int DXGLsetCellTable(int32_t index, const CellFrame* table, int copy);
 int DXGLfreeCellTable(int32_t index);
 int DXGLsetCellFrame(int32_t cell, int32_t n, int32_t surface);
 
+// The pixels of a surface (null when it has none); the stores need no locking.
 uint8_t* DXGLlockSurf(int32_t index, int lock);
 int DXGLfillRect(int32_t index, const Rectangle* rect, uint32_t colour);
 bool DXGLclipRect(Rectangle* partner, Rectangle* rect, const Rectangle* bounds);
@@ -84,6 +84,10 @@ struct Rect64 {
 };
 inline Rect64 RECTwiden(const Rectangle& r) { return Rect64{r.left, r.top, r.right, r.bottom}; }
 inline bool RECTempty(const Rect64& r) { return r.right <= r.left || r.bottom <= r.top; }
+// Back to 32 bits; edges outside the 32-bit range wrap.
+inline Rectangle RECTnarrow(const Rect64& r) {
+    return Rectangle{(int32_t)r.left, (int32_t)r.top, (int32_t)r.right, (int32_t)r.bottom};
+}
 // Cuts r to b and moves each edge of partner (when given) by what the same edge of r
 // moved; true when r is still non-empty.
 bool RECTclipPair(Rect64* partner, Rect64* r, const Rect64& b);

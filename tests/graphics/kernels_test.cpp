@@ -206,6 +206,28 @@ TEST(Kernels, DrawingASurfaceOntoItself) {
     BLTcurDraw = nullptr;
 }
 
+// A row wider than the bounce buffer, drawn onto itself a little to the right or to
+// the left: every pixel is finished from the source as it was before the draw.
+TEST(Kernels, DrawingAWideRowOntoItself) {
+    const int W = 3000;
+    ModelDraw m;
+    m.opacity = 128;
+    m.blend = 1;
+    for (int shift : {7, -7, 1500, -1500}) {
+        makeSurf(1, W, 1, 0);
+        std::vector<uint32_t> before(W);
+        for (int i = 0; i < W; i++) before[i] = pixelsOf(1)[i] = (uint32_t)(i * 2654435761u);
+        CellRec st = drawState(true, 128, 1);
+        BLTcurDraw = &st;
+        const int from = shift > 0 ? 0 : -shift, n = W - (shift > 0 ? shift : -shift);
+        EXPECT_EQ(draw(1, {from + shift, 0, 0, 0}, nullptr, 1, {from, 0, from + n, 1}), 1);
+        BLTcurDraw = nullptr;
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(pixelsOf(1)[from + shift + i], MODpixel(m, before[from + i], before[from + shift + i]))
+                << shift << " " << i;
+    }
+}
+
 // Every variant, scaled and unscaled, mirrored and clipped, at every SIMD level,
 // against the model.
 TEST(Kernels, DifferentialAgainstTheModel) {
