@@ -77,3 +77,10 @@ void EXTprmReset() {
     std::memset(ExtPrmPool, 0, sizeof ExtPrmPool);
     std::memset(gClaimed, 0, sizeof gClaimed);
 }
+
+void EXTprmRebuildClaims() {
+    for (int32_t i = 0; i < kExtPrmCount; i++) gClaimed[i] = ExtPrmPool[i].owner != 0;
+    const CellRec* c0 = CELLget(0);
+    if (c0 && c0->extHandle && c0->extHandle <= (uint32_t)kExtPrmCount && ExtPrmPool[c0->extHandle - 1].owner == 0)
+        gClaimed[c0->extHandle - 1] = true;
+}

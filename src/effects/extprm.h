@@ -27,3 +27,6 @@ int32_t EXTprmFree(uint32_t handle);
 void EXTprmSweep();
 int32_t EXTprmOp(uint32_t handle, int32_t slot, int32_t value, int32_t op);
 void EXTprmReset();  // every record free and zero
+// After the records were restored from a save: which are claimed follows from them
+// (a non-zero owner, or the record that cell 0's handle names).
+void EXTprmRebuildClaims();

@@ -28,6 +28,19 @@ TEST(ExtPrm, CellZeroOwnsARecordOfItsOwn) {
     EXPECT_EQ(ExtPrmPool[0].owner, 0u);  // the stored layout is unchanged
 }
 
+TEST(ExtPrm, ClaimsFollowRestoredRecords) {
+    // Records as a save holds them: cell 7 owns record 2, cell 0 (owner 0) record 3.
+    CELLallocContext(0)->extHandle = 3;
+    CELLallocContext(7)->extHandle = 2;
+    ExtPrmPool[1].owner = 7;
+    EXTprmRebuildClaims();
+    EXPECT_EQ(EXTprmAlloc(7), 2u);
+    EXPECT_EQ(EXTprmAlloc(0), 3u);  // cell 0 finds the record its handle names
+    EXPECT_EQ(EXTprmAlloc(9), 1u);  // a new cell gets a free one, not 2 or 3
+    EXPECT_EQ(EXTprmAlloc(10), 4u);
+    CELLfreeAll();
+}
+
 TEST(ExtPrm, PoolFull) {
     for (int32_t i = 1; i <= kExtPrmCount; i++) ASSERT_EQ(EXTprmAlloc(i), (uint32_t)i);
     EXPECT_EQ(EXTprmAlloc(5000), 0u);
