@@ -21,8 +21,7 @@ namespace {
 constexpr int32_t kLoops = 1000000;
 constexpr int32_t kCalls = 100000;
 
-// Starts a game of one script whose main context runs the loop once per tick; returns
-// the number of tokens one iteration runs (the loop's tokens between the labels).
+// Starts a game of one script whose main context runs the loop once per tick.
 void startLoop(benchmark::State& state, const std::string& source) {
     if (!startSource(source)) state.SkipWithError("the benchmark script did not compile");
 }
