@@ -149,8 +149,7 @@ void RegStrLen(VmToken* t) {
     int32_t var = -1, reg = -1;
     VMargInt(VMargInt(t, &var), &reg);
     if (!VARvalid(var) || !VARvalid(reg)) return;
-    size_t room = (size_t)(kGlobalVarCount - reg) * 4;
-    GlobalVars[var] = (int32_t)strnlen(registerBytes(reg), room);
+    GlobalVars[var] = (int32_t)strnlen(registerBytes(reg), areaBytes(reg, kGlobalVarCount));
 }
 
 namespace {
