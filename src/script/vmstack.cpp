@@ -30,7 +30,7 @@ const char* VMpoolText(uint32_t offset) {
 
 namespace {
 // The stack entry of the next argument, or null when none is left or it lies outside
-// the stack. Advances the cursor in the first case only when an argument was due.
+// the stack. The cursor advances whenever an argument was due.
 const VmToken* nextArg(VmToken* t) {
     int8_t cursor = (int8_t)t->flags, argc = (int8_t)t->argc;
     if (cursor >= argc) return nullptr;
@@ -39,7 +39,6 @@ const VmToken* nextArg(VmToken* t) {
     if (i < 0 || i >= kVmStackSize) return nullptr;
     return &VmStack[i];
 }
-inline bool argsLeft(const VmToken* t) { return (int8_t)t->flags < (int8_t)t->argc; }
 
 int32_t floatBits(int32_t bits) {
     float f;
@@ -107,14 +106,12 @@ bool VMtokenText(const VmToken& e, char* out, size_t cap) {
 }
 
 VmToken* VMargStr(VmToken* t, char* out, size_t cap) {
-    if (!argsLeft(t)) return t;
     const VmToken* e = nextArg(t);
     if (e && out && cap) VMtokenText(*e, out, cap);
     return t;
 }
 
 VmToken* VMargToken(VmToken* t, VmToken* out) {
-    if (!argsLeft(t)) return t;
     const VmToken* e = nextArg(t);
     if (e && out) *out = *e;
     return t;
