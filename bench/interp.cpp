@@ -21,8 +21,7 @@ namespace {
 constexpr int32_t kLoops = 1000000;
 constexpr int32_t kCalls = 100000;
 
-// Starts a game of one script whose main context runs the loop once per tick; returns
-// the number of tokens one iteration runs (the loop's tokens between the labels).
+// Starts a game of one script whose main context runs the loop once per tick.
 void startLoop(benchmark::State& state, const std::string& source) {
     if (!startSource(source)) state.SkipWithError("the benchmark script did not compile");
 }
@@ -35,28 +34,24 @@ void report(benchmark::State& state, int64_t iterations, int64_t tokensPerIterat
                                                         benchmark::Counter::kInvert);
 }
 
-// :L  @1 = @1 + 1  If @1 < n, "L": 12 tokens per iteration.
-void BM_VmCountedLoop(benchmark::State& state) {
-    startLoop(state, ":Start\n:Run\n@1 = 0\n:L\n@1 = @1 + 1\nIf @1 < " + std::to_string(kLoops) +
-                         ", \"L\"\nWait 1\nJump \"Run\"\n");
+// Counts @1 from 0 to iterations in one tick, body running before each count; tail
+// follows the loop. tokens: the tokens one iteration runs.
+void vmLoop(benchmark::State& state, const std::string& body, const char* tail, int32_t iterations, int64_t tokens) {
+    startLoop(state, ":Start\n:Run\n@1 = 0\n:L\n" + body + "@1 = @1 + 1\nIf @1 < " + std::to_string(iterations) +
+                         ", \"L\"\nWait 1\nJump \"Run\"\n" + tail);
     for (auto _ : state) {
         VMrunFrame();
-        if (GlobalVars[1] != kLoops) state.SkipWithError("the loop did not run to its end");
+        if (GlobalVars[1] != iterations) state.SkipWithError("the loop did not run to its end");
     }
-    report(state, kLoops, 12);
+    report(state, iterations, tokens);
 }
+
+// :L  @1 = @1 + 1  If @1 < n, "L": 12 tokens per iteration.
+void BM_VmCountedLoop(benchmark::State& state) { vmLoop(state, "", "", kLoops, 12); }
 BENCHMARK(BM_VmCountedLoop)->Unit(benchmark::kMillisecond);
 
 // :L  Call "S"  @1 = @1 + 1  If @1 < n, "L"  with :S Return: 19 tokens per iteration.
-void BM_VmCallReturnLoop(benchmark::State& state) {
-    startLoop(state, ":Start\n:Run\n@1 = 0\n:L\nCall \"S\"\n@1 = @1 + 1\nIf @1 < " + std::to_string(kCalls) +
-                         ", \"L\"\nWait 1\nJump \"Run\"\n:S\nReturn\n");
-    for (auto _ : state) {
-        VMrunFrame();
-        if (GlobalVars[1] != kCalls) state.SkipWithError("the loop did not run to its end");
-    }
-    report(state, kCalls, 19);
-}
+void BM_VmCallReturnLoop(benchmark::State& state) { vmLoop(state, "Call \"S\"\n", ":S\nReturn\n", kCalls, 19); }
 BENCHMARK(BM_VmCallReturnLoop)->Unit(benchmark::kMillisecond);
 
 #ifdef KESTREL_HAVE_LUA

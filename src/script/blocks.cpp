@@ -16,7 +16,7 @@ const std::vector<BlockEntry>* runningBlocks() {
     return s ? &s->blocks : nullptr;
 }
 
-// Continues at the code of entry i (a block command whose entry names no code does nothing).
+// Continues at the code of entry e (an entry that names no code does nothing).
 void jumpToEntry(const BlockEntry& e) {
     if (e.code == kNone) return;
     if (uint32_t pos = VMposOfCheckedOffset(VmRunningSlot, e.code)) FLOWjumpTo(pos);

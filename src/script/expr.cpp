@@ -66,15 +66,15 @@ void VMopShr(VmToken* t) {
 void VMfnBitShr(VmToken* t) {
     binary(t, [](int32_t a, int32_t b) { return (int32_t)((uint32_t)a >> (b & 31)); });
 }
-void VMopLe(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return (int32_t)(a <= b); }); }
-void VMopLt(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return (int32_t)(a < b); }); }
-void VMopGe(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return (int32_t)(a >= b); }); }
-void VMopGt(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return (int32_t)(a > b); }); }
-void VMopEq(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return (int32_t)(a == b); }); }
-void VMopNe(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return (int32_t)(a != b); }); }
-void VMopAnd(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return a & b; }); }
-void VMopXor(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return a ^ b; }); }
-void VMopOr(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return a | b; }); }
+void VMopLe(VmToken* t) { binary(t, VMle); }
+void VMopLt(VmToken* t) { binary(t, VMlt); }
+void VMopGe(VmToken* t) { binary(t, VMge); }
+void VMopGt(VmToken* t) { binary(t, VMgt); }
+void VMopEq(VmToken* t) { binary(t, VMeq); }
+void VMopNe(VmToken* t) { binary(t, VMne); }
+void VMopAnd(VmToken* t) { binary(t, VMand); }
+void VMopXor(VmToken* t) { binary(t, VMxor); }
+void VMopOr(VmToken* t) { binary(t, VMor); }
 void VMopLogAnd(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return (int32_t)(a != 0 && b != 0); }); }
 void VMopLogOr(VmToken* t) { binary(t, [](int32_t a, int32_t b) { return (int32_t)(a != 0 || b != 0); }); }
 

@@ -14,6 +14,17 @@ struct VmInputView {
 };
 extern VmInputView VmInput;
 
+// The comparison and bitwise operators, also done by the interpreter step itself.
+inline int32_t VMle(int32_t a, int32_t b) { return a <= b; }
+inline int32_t VMlt(int32_t a, int32_t b) { return a < b; }
+inline int32_t VMge(int32_t a, int32_t b) { return a >= b; }
+inline int32_t VMgt(int32_t a, int32_t b) { return a > b; }
+inline int32_t VMeq(int32_t a, int32_t b) { return a == b; }
+inline int32_t VMne(int32_t a, int32_t b) { return a != b; }
+inline int32_t VMand(int32_t a, int32_t b) { return a & b; }
+inline int32_t VMxor(int32_t a, int32_t b) { return a ^ b; }
+inline int32_t VMor(int32_t a, int32_t b) { return a | b; }
+
 void VMendStatement(VmToken* t);  // ";"
 void VMopValue(VmToken* t);
 void VMopAdd(VmToken* t);

@@ -166,7 +166,7 @@ inline bool FLOWquickCall(const ScriptSlot* s, uint32_t resume) {
     const CallFrame& f = CallStacks[stack][d - 1];
     if (!FLOWsameName32(f.name, s->frameName, false)) return 0;
     const int32_t off = f.offset;
-    if (off < 0 || off % 8 || (uint32_t)off / 8 > s->tokenCount) return 0;
+    if (!VMoffsetInCode(s, off)) return 0;
     CallDepths[stack] = d - 1;
     const int32_t context = VmRunningContext;
     if (context >= 0 && context < kContextCount && !FLOWsameName32(VmContextName[context], s->frameName))

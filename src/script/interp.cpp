@@ -41,14 +41,9 @@ bool slotHeld(int32_t slot) {
 }
 }  // namespace
 
-bool VMposValid(int32_t slot, uint32_t pos) {
-    const ScriptSlot* s = SCRslot(slot);
-    return s && pos >= 1 && pos <= s->code.size();
-}
-
 uint32_t VMposOfCheckedOffset(int32_t slot, int64_t byteOffset) {
     const ScriptSlot* s = SCRslot(slot);
-    if (!s || byteOffset < 0 || byteOffset % 8 || byteOffset / 8 > (int64_t)s->tokenCount) return 0;
+    if (!s || !VMoffsetInCode(s, byteOffset)) return 0;
     return VMposOfOffset((uint32_t)byteOffset);
 }
 
@@ -173,15 +168,15 @@ inline bool fastCommand(const VmToken* code, uint32_t end, uint32_t i, ScriptSlo
         case CMD_INDEX: case 19: return binary(WRAPadd);  // "[" and "+"
         case 20: return binary(WRAPsub);
         case 16: return binary(WRAPmul);
-        case 23: return binary([](int32_t a, int32_t b) { return (int32_t)(a <= b); });
-        case 24: return binary([](int32_t a, int32_t b) { return (int32_t)(a < b); });
-        case 25: return binary([](int32_t a, int32_t b) { return (int32_t)(a >= b); });
-        case 26: return binary([](int32_t a, int32_t b) { return (int32_t)(a > b); });
-        case 27: return binary([](int32_t a, int32_t b) { return (int32_t)(a == b); });
-        case 28: return binary([](int32_t a, int32_t b) { return (int32_t)(a != b); });
-        case 29: return binary([](int32_t a, int32_t b) { return a & b; });
-        case 30: return binary([](int32_t a, int32_t b) { return a ^ b; });
-        case 31: return binary([](int32_t a, int32_t b) { return a | b; });
+        case 23: return binary(VMle);
+        case 24: return binary(VMlt);
+        case 25: return binary(VMge);
+        case 26: return binary(VMgt);
+        case 27: return binary(VMeq);
+        case 28: return binary(VMne);
+        case 29: return binary(VMand);
+        case 30: return binary(VMxor);
+        case 31: return binary(VMor);
         case CMD_ASSIGN: {
             int32_t v;
             if (command.argc != 1 || !holds(2) || VmStack[d - 2].kind != OK_VAR || !fastValue(VmStack[d - 1], &v))
@@ -296,16 +291,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         VmStatus = 0;
         VmNextToken = i + 2;
         const CmdRec& cmd = CmdTable[command.kind <= kCmdCount ? command.kind : kCmdCount];
-        if (cmd.handler) {
-            // The dispatch of VMdispatch, in line: copy, cursor 0, count plus left operands.
-            VmToken args = command;
-            args.flags = 0;
-            args.argc = (uint8_t)(int8_t)((int8_t)command.argc + cmd.leftOperands);
-            VmStackDepth -= (int8_t)args.argc;
-            if (VmStackDepth < 0) VmStackDepth = 0;
-            if (VmStackDepth > kVmStackSize) VmStackDepth = kVmStackSize;
-            cmd.handler(&args);
-        }
+        if (cmd.handler) VMcallHandler(cmd.handler, cmd.leftOperands, command);
         status = VmStatus;
         // The handler freed or replaced the running context's own record.
         if (runningFreed) {

@@ -12,8 +12,10 @@ struct CellRec;
 // script slot; 0 = none. A 32-bit number, never a host pointer.
 inline uint32_t VMposOfOffset(uint32_t byteOffset) { return byteOffset / 8 + 1; }
 inline uint32_t VMoffsetOfPos(uint32_t pos) { return pos ? (pos - 1) * 8 : 0; }
-// Whether pos names a token of the slot's code (its end-of-code sentinel included).
-bool VMposValid(int32_t slot, uint32_t pos);
+// Whether a byte offset from the slot's code start is a token boundary inside the code.
+inline bool VMoffsetInCode(const ScriptSlot* s, int64_t byteOffset) {
+    return byteOffset >= 0 && byteOffset % 8 == 0 && byteOffset / 8 <= (int64_t)s->tokenCount;
+}
 // The position of a byte offset from the slot's code start; 0 when it is not a token
 // boundary inside the code (offsets come from call frames, which saves restore).
 uint32_t VMposOfCheckedOffset(int32_t slot, int64_t byteOffset);

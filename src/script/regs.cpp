@@ -2,14 +2,12 @@
 #include "base/checked.h"
 #include "files/fileapi.h"
 #include "graphics/cell.h"
-#include "platform/text.h"
 #include "script/debug.h"
 #include "script/format.h"
 #include "script/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -22,33 +20,17 @@ size_t areaBytes(int32_t reg, int32_t count) {
 }
 }  // namespace
 
-namespace {
-// Copies text (cut by whole characters from its start: a trail byte may lie in the
-// lead range) and its NUL into an area of bytes > 0 bytes.
-void putText(char* area, size_t bytes, const char* text) {
-    size_t n = 0;
-    for (const char* p = text; *p;) {
-        const char* q = SJISnext(p);
-        if ((size_t)(q - text) > bytes - 1) break;
-        n = (size_t)(q - text);
-        p = q;
-    }
-    std::memmove(area, text, n);
-    area[n] = 0;
-}
-}  // namespace
-
 void REGstoreText(int32_t reg, int32_t count, const char* text) {
     size_t bytes = areaBytes(reg, count);
     if (!bytes) return;
     char* area = registerBytes(reg);
-    putText(area, bytes, text);
+    STRcopy(area, bytes, text);
     area[bytes - 1] = 0;
 }
 
 void REGwriteText(int32_t reg, const char* text) {
     size_t bytes = areaBytes(reg, kGlobalVarCount);
-    if (bytes) putText(registerBytes(reg), bytes, text);
+    if (bytes) STRcopy(registerBytes(reg), bytes, text);
 }
 
 int32_t REGloadFile(void* buffer, int32_t maxBytes, const char* name, int32_t offset) {
@@ -167,8 +149,7 @@ void RegStrLen(VmToken* t) {
     int32_t var = -1, reg = -1;
     VMargInt(VMargInt(t, &var), &reg);
     if (!VARvalid(var) || !VARvalid(reg)) return;
-    size_t room = (size_t)(kGlobalVarCount - reg) * 4;
-    GlobalVars[var] = (int32_t)strnlen(registerBytes(reg), room);
+    GlobalVars[var] = (int32_t)strnlen(registerBytes(reg), areaBytes(reg, kGlobalVarCount));
 }
 
 namespace {

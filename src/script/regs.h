@@ -12,6 +12,7 @@ struct VmToken;
 // the end of the global variables; nothing is written for a register outside them.
 void REGstoreText(int32_t reg, int32_t count, const char* text);
 // Writes text and its NUL into register reg, cut at the end of the variables.
+// For both, text lies outside the variables (register text is read into a buffer first).
 void REGwriteText(int32_t reg, const char* text);
 // The bytes of a "Dat" file from offset into buffer (maxBytes <= 0: all of it that is
 // there); the count copied, 0 when the file is missing.

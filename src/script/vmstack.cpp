@@ -30,7 +30,7 @@ const char* VMpoolText(uint32_t offset) {
 
 namespace {
 // The stack entry of the next argument, or null when none is left or it lies outside
-// the stack. Advances the cursor in the first case only when an argument was due.
+// the stack. The cursor advances whenever an argument was due.
 const VmToken* nextArg(VmToken* t) {
     int8_t cursor = (int8_t)t->flags, argc = (int8_t)t->argc;
     if (cursor >= argc) return nullptr;
@@ -39,7 +39,6 @@ const VmToken* nextArg(VmToken* t) {
     if (i < 0 || i >= kVmStackSize) return nullptr;
     return &VmStack[i];
 }
-inline bool argsLeft(const VmToken* t) { return (int8_t)t->flags < (int8_t)t->argc; }
 
 int32_t floatBits(int32_t bits) {
     float f;
@@ -51,8 +50,7 @@ int32_t localValue(int32_t n) {
     return p ? *p : 0;
 }
 
-// Copies text of at most srcMax bytes (stopping at a NUL), cut to cap - 1 bytes at a
-// character boundary; always terminated.
+// STRcopy for a source of at most srcMax bytes (a register near the end of the variables).
 void copyBounded(char* out, size_t cap, const char* src, size_t srcMax) {
     if (!cap) return;
     size_t n = 0;
@@ -94,8 +92,7 @@ bool VMtokenText(const VmToken& e, char* out, size_t cap) {
     int32_t v = (int32_t)e.value;
     switch (e.kind) {
         case OK_STRING: {
-            const char* s = e.value == kNone ? "" : VMpoolText(e.value);
-            copyBounded(out, cap, s, (size_t)-1);
+            STRcopy(out, cap, e.value == kNone ? "" : VMpoolText(e.value));
             return true;
         }
         case OK_INT: VMregisterText(v, out, cap); return true;
@@ -109,14 +106,12 @@ bool VMtokenText(const VmToken& e, char* out, size_t cap) {
 }
 
 VmToken* VMargStr(VmToken* t, char* out, size_t cap) {
-    if (!argsLeft(t)) return t;
     const VmToken* e = nextArg(t);
     if (e && out && cap) VMtokenText(*e, out, cap);
     return t;
 }
 
 VmToken* VMargToken(VmToken* t, VmToken* out) {
-    if (!argsLeft(t)) return t;
     const VmToken* e = nextArg(t);
     if (e && out) *out = *e;
     return t;
@@ -142,15 +137,7 @@ VmToken* VMpushLocalRef(VmToken* t, int32_t n) {
 
 void VMdispatch(const VmToken& command) {
     const CmdRec* rec = CMDrec(command.kind);
-    if (!rec || !rec->handler) return;
-    VmToken copy = command;
-    copy.flags = 0;
-    copy.argc = (uint8_t)(int8_t)((int8_t)command.argc + rec->leftOperands);
-    VmStackDepth -= (int8_t)copy.argc;
-    // A repeat can find fewer entries than its count; reads then start at the bottom.
-    if (VmStackDepth < 0) VmStackDepth = 0;
-    if (VmStackDepth > kVmStackSize) VmStackDepth = kVmStackSize;
-    rec->handler(&copy);
+    if (rec && rec->handler) VMcallHandler(rec->handler, rec->leftOperands, command);
 }
 
 int32_t REGapplyOp(uint32_t code, int32_t target, int32_t operand, bool* known) {

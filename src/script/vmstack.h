@@ -82,13 +82,23 @@ void VMregisterText(int32_t n, char* out, size_t cap);
 // Runs a command token's handler by the protocol: copy, cursor 0, argc plus the
 // record's left operands, stack lowered by that count. Absent handlers do nothing.
 void VMdispatch(const VmToken& command);
+// The protocol's call itself, for a handler already looked up (the interpreter step's).
+inline void VMcallHandler(void (*handler)(VmToken*), int32_t leftOperands, const VmToken& command) {
+    VmToken copy = command;
+    copy.flags = 0;
+    copy.argc = (uint8_t)(int8_t)((int8_t)command.argc + leftOperands);
+    VmStackDepth -= (int8_t)copy.argc;
+    // A repeat can find fewer entries than its count; reads then start at the bottom.
+    if (VmStackDepth < 0) VmStackDepth = 0;
+    if (VmStackDepth > kVmStackSize) VmStackDepth = kVmStackSize;
+    handler(&copy);
+}
 
 // target op operand (RegOp codes 0-4, 16-20, 34, 35); *known false for other codes.
 int32_t REGapplyOp(uint32_t code, int32_t target, int32_t operand, bool* known);
 
 void VMresetStack();  // stack and running-context words to their start
 
-bool VMtokenInt(const VmToken& e, int32_t* out);
 // The integer reader is the interpreter's hottest path: literals and global variables
 // are read here, every other kind by VMtokenInt.
 inline VmToken* VMargInt(VmToken* t, int32_t* out) {
