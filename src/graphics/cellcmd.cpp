@@ -7,7 +7,6 @@
 #include "script/vmstack.h"
 #include "text/standins.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -22,7 +21,7 @@ int32_t arg(VmToken* t, int32_t preset = 0) {
 }
 
 // A drawable cell 0-1499 that exists; null otherwise.
-CellRec* cellAt(int32_t cell) { return cell >= 0 && cell < kCellCount ? CellTable[cell] : nullptr; }
+CellRec* cellAt(int32_t cell) { return cell < kCellCount ? CELLget(cell) : nullptr; }
 
 // num / den as the game computed it in floating point: a zero den gives an infinite
 // (or, for 0 / 0, not-a-number) scale that draws nothing sensible but never traps.
@@ -71,12 +70,23 @@ void timedRun(CellRec* c, int32_t frames, Apply apply) {
     if (c->waitTimer > 0) VmStatus |= VS_REPEAT | VS_YIELD;
 }
 
-// The record a work command addresses: a negative number is the running context;
+// The context a work command addresses: a negative number is the running context;
 // 0-1500 a cell or the main context.
-CellRec* contextAt(int32_t cell, int32_t* number) {
-    if (cell < 0) cell = VmRunningContext;
-    *number = cell;
-    return CELLget(cell);
+int32_t contextNumber(int32_t cell) { return cell < 0 ? VmRunningContext : cell; }
+
+// CSrcA and CSrcAC: a negative frame count ends the wait; otherwise the timed run sets
+// the source fields once (apply returns true when one changed).
+template <typename Apply>
+void timedSrc(int32_t cell, int32_t frames, Apply apply) {
+    CellRec* c = cellAt(cell);
+    if (!c) return;
+    if (frames < 0) {
+        c->waitTimer = 0;
+        return;
+    }
+    timedRun(c, frames, [&] {
+        if (apply(c)) c->dirty = 1;
+    });
 }
 
 // The words of a cell record that CCopy and CCopyReg carry: 0-22 and 28-38.
@@ -320,31 +330,13 @@ void CSrcC(VmToken* t) {
 
 void CSrcA(VmToken* t) {
     int32_t cell = arg(t, -1), frames = arg(t), sx = arg(t), sy = arg(t), w = arg(t), h = arg(t);
-    if (VMreplayGuard()) return;
-    CellRec* c = cellAt(cell);
-    if (!c) return;
-    if (frames < 0) {
-        c->waitTimer = 0;
-        return;
-    }
-    timedRun(c, frames, [&] {
-        if (applySrc(c, sx, sy, w, h)) c->dirty = 1;
-    });
+    if (!VMreplayGuard()) timedSrc(cell, frames, [&](CellRec* c) { return applySrc(c, sx, sy, w, h); });
 }
 
 void CSrcAC(VmToken* t) {
     int32_t cell = arg(t, -1), frames = arg(t), v[6];
     for (int32_t& x : v) x = arg(t, kKeep);
-    if (VMreplayGuard()) return;
-    CellRec* c = cellAt(cell);
-    if (!c) return;
-    if (frames < 0) {
-        c->waitTimer = 0;
-        return;
-    }
-    timedRun(c, frames, [&] {
-        if (applySrcC(c, v)) c->dirty = 1;
-    });
+    if (!VMreplayGuard()) timedSrc(cell, frames, [&](CellRec* c) { return applySrcC(c, v); });
 }
 
 void CClip(VmToken* t) {
@@ -443,8 +435,7 @@ void CCopyReg(VmToken* t) {
 void CWrk(VmToken* t) {
     int32_t cell = arg(t, -1), i = arg(t, -1), value = arg(t), op = arg(t);
     if (VMreplayGuard()) return;
-    int32_t number;
-    CellRec* c = contextAt(cell, &number);
+    CellRec* c = CELLget(contextNumber(cell));
     if (!c || i < 0 || i >= 4) return;
     bool known;
     int32_t r = REGapplyOp((uint32_t)op, c->work[i], value, &known);  // division never traps
@@ -455,9 +446,7 @@ void CWrk(VmToken* t) {
 void CLWrk(VmToken* t) {
     int32_t cell = arg(t, -1), i = arg(t, -1), value = arg(t), op = arg(t);
     if (VMreplayGuard()) return;
-    int32_t number;
-    contextAt(cell, &number);
-    int32_t* p = LOCALptr(number, i);
+    int32_t* p = LOCALptr(contextNumber(cell), i);
     if (!p) return;
     bool known;
     int32_t r = REGapplyOp((uint32_t)op, *p, value, &known);

@@ -8,7 +8,6 @@
 #include "script/scrcache.h"
 #include "script/vmstack.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -20,7 +19,7 @@ struct CellTableBuild {
 CellTableBuild build;
 constexpr size_t kMaxFrames = 65535;  // what a surface's cell table can hold
 
-bool isCell(int32_t cell) { return cell >= 0 && cell < kCellCount && CellTable[cell]; }
+bool isCell(int32_t cell) { return cell < kCellCount && CELLget(cell); }
 
 void stopOne(int32_t cell) {
     CellRec* c = CELLget(cell);
@@ -52,7 +51,7 @@ int32_t readInt(VmToken* t, int32_t preset = 0) {
 }  // namespace
 
 void CELLsetTask(int32_t cell, const char* name, uint32_t position) {
-    CellRec* c = isCell(cell) ? CellTable[cell] : nullptr;
+    CellRec* c = cell < kCellCount ? CELLget(cell) : nullptr;
     if (!c) return;
     int32_t p = VMtaskPosition(cell);
     if (p < 0) {

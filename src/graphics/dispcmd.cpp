@@ -1,7 +1,6 @@
 #include "graphics/dispcmd.h"
 #include "app/buttons.h"
 #include "app/engine.h"
-#include "app/standins.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/compose.h"
@@ -47,7 +46,7 @@ int32_t slotRuns(int64_t middle, SlotRun runs[4]) {
 }  // namespace
 
 uint32_t DSPcellPixelAtMouse(int32_t cell) {
-    const CellRec* c = cell >= 0 && cell < kCellCount ? CellTable[cell] : nullptr;
+    const CellRec* c = cell < kCellCount ? CELLget(cell) : nullptr;
     if (!c) return 0;
     const DXGLSurface* s = DXGLsurf(c->srcSurface);
     if (!s || !s->pixels) return 0;

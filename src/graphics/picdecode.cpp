@@ -232,7 +232,7 @@ int PICdecode(const uint8_t* image, size_t size, const PicInfo& info, uint8_t* r
     if (info.isPng) return PNGdecode(rows, 4, pitch, image, size);
     const DXGLrowConverter cnv = DXGLfindConverter(info.bitsPerPixel, 32);
     const int64_t rowBytes = bmpRowBytes(info.bitsPerPixel, info.width);
-    if (!cnv || rowBytes < 0 || (int64_t)info.width * 4 > pitch) return 0;
+    if (!cnv || rowBytes < 0 || !sizeAllowed(info.width, info.height) || (int64_t)info.width * 4 > pitch) return 0;
     if ((uint64_t)info.pixelOffset + (uint64_t)rowBytes * (uint64_t)info.height > size) return 0;
     // A palette shorter than 256 entries (or cut by the end of the file) reads zeros.
     uint8_t palette[1024] = {};

@@ -53,10 +53,9 @@ static uint32_t fileIdOf(const char* path) {
     char stem[260];
     STRcopy(stem, sizeof stem, path);
     char* dot = nullptr;
-    for (char* p = stem; *p;) {
+    for (char* p = stem; *p; p = SJISnext(p)) {
         if (*p == '\\') dot = nullptr;
         else if (*p == '.') dot = p;
-        p += SJISisLead((uint8_t)*p) && p[1] ? 2 : 1;
     }
     if (dot) *dot = 0;
     return (uint32_t)PAGEfileIdByPath(stem);
@@ -75,10 +74,8 @@ static void recordEntry(int32_t slot, int32_t at, const PicHistoryEntry& e, uint
 void PICnameSet(int32_t surface, int32_t k, const char* path) {
     if (surface < 0 || surface >= kPicNameSurfaces || k < 0 || k >= kPicNameSubs || !path) return;
     const char* part = path;
-    for (const char* p = path; *p;) {
+    for (const char* p = path; *p; p = SJISnext(p))
         if (*p == '\\' || *p == ':') part = p + 1;
-        p += SJISisLead((uint8_t)*p) && p[1] ? 2 : 1;
-    }
     STRcopy(PicNames[surface][k], kPicNameLength, part);
 }
 

@@ -174,6 +174,21 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
     EXPECT_EQ(DXGLloadSurf(5, nullptr, 0), 0);
 }
 
+// The decoder checks the size it is handed, not only what inspection found.
+TEST(PictureDecode, EmptySizeDecodesNothing) {
+    const std::vector<uint8_t> bmp = BMPimage(3, 2, 24, {1, 2, 3, 4, 5, 6});
+    PicInfo info;
+    ASSERT_TRUE(PICinspect(bmp.data(), bmp.size(), &info));
+    uint32_t rows[6] = {};
+    for (int32_t h : {0, -2}) {
+        PicInfo bad = info;
+        bad.height = h;
+        EXPECT_EQ(PICdecode(bmp.data(), bmp.size(), bad, (uint8_t*)rows, 12), 0);
+    }
+    EXPECT_EQ(PICdecode(bmp.data(), bmp.size(), info, (uint8_t*)rows, 12), 1);
+    EXPECT_EQ(rows[0], 1u);
+}
+
 TEST_F(Pictures, HistoryOfARegisteredSurface) {
     put("bg.bmp", BMPimage(3, 2, 24, std::vector<uint32_t>(6, 0x00FF00)));
     put("zz.bmp", BMPimage(3, 2, 24, std::vector<uint32_t>(6, 0x00FF00)));
