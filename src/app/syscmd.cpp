@@ -7,6 +7,7 @@
 #include "base/checked.h"
 #include "platform/text.h"
 #include "script/interp.h"
+#include "script/regs.h"
 #include "script/vmstack.h"
 #include "sound/standins.h"
 #include "text/standins.h"
@@ -42,13 +43,6 @@ constexpr uint32_t kSystemMenu[] = {0xF120, 0xF010, 0xF000, 0xF020, 0xF030, 0, 0
 const std::string& quitQuestion() {
     static const std::string s = SJISfromUtf8("ゲームを終了します\nよろしいですか？");
     return s;
-}
-
-// The text register n as a writable area inside GlobalVars; its room in bytes.
-char* registerArea(int32_t n, size_t* room) {
-    if (!VARvalid(n)) return nullptr;
-    *room = sizeof GlobalVars - (size_t)n * 4;
-    return reinterpret_cast<char*>(GlobalVars) + (size_t)n * 4;
 }
 
 void readInts(VmToken*& t, int32_t* out, int32_t count) {
@@ -255,10 +249,7 @@ void CfgCtrl(VmToken* t) {
         const ConfigSetRec& c = ConfigSet[set];
         if (op == 17) GlobalVars[var] = c.valueA[i];
         else if (op == 19) GlobalVars[var] = c.valueB[i];
-        else {
-            size_t room = 0;
-            if (char* dst = registerArea(var, &room)) STRcopy(dst, room, c.text[i]);
-        }
+        else REGwriteText(var, c.text[i]);
         return;
     }
     if (op == 0xFE00) {

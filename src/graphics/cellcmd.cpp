@@ -14,12 +14,6 @@ namespace {
 constexpr int32_t kTickUnits = 15;          // a timed command's timer falls by this per tick
 constexpr int32_t kKeep = (int32_t)0x80000000;  // CSrcC: this argument keeps the field
 
-int32_t arg(VmToken* t, int32_t preset = 0) {
-    int32_t v = preset;
-    VMargInt(t, &v);
-    return v;
-}
-
 // A drawable cell 0-1499 that exists; null otherwise.
 CellRec* cellAt(int32_t cell) { return cell < kCellCount ? CELLget(cell) : nullptr; }
 
@@ -122,31 +116,31 @@ void CELLshowGroup(int32_t which, uint32_t mask, int32_t show, int32_t push) {
 }
 
 void ChangeZ(VmToken* t) {
-    int32_t cell = arg(t, -1), z = arg(t);
+    int32_t cell = VMargIntOr(t, -1), z = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) c->posZ = z;
 }
 
 void CUpdate(VmToken* t) {
-    int32_t cell = arg(t, -1);
+    int32_t cell = VMargIntOr(t, -1);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) c->dirty = 1;
 }
 
 void CShow(VmToken* t) {
-    int32_t cell = arg(t, -1), v = arg(t);
+    int32_t cell = VMargIntOr(t, -1), v = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell))
         if (setField(c->shown, v)) c->dirty = 1;
 }
 
 void CShowGroup(VmToken* t) {
-    int32_t which = arg(t), mask = arg(t), show = arg(t), push = arg(t);
+    int32_t which = VMargIntOr(t), mask = VMargIntOr(t), show = VMargIntOr(t), push = VMargIntOr(t);
     if (!VMreplayGuard()) CELLshowGroup(which, (uint32_t)mask, show, push);
 }
 
 void CDrawMode(VmToken* t) {
-    int32_t cell = arg(t, -1), bits = arg(t), op = arg(t);
+    int32_t cell = VMargIntOr(t, -1), bits = VMargIntOr(t), op = VMargIntOr(t);
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c) return;
@@ -162,10 +156,10 @@ void CDrawMode(VmToken* t) {
 }
 
 void CPos(VmToken* t) {
-    int32_t cell = arg(t, -1);
+    int32_t cell = VMargIntOr(t, -1);
     CellRec* c = cellAt(cell);
-    int32_t x = arg(t, c ? c->posX : 0), y = arg(t, c ? c->posY : 0), z = arg(t, c ? c->posZ : 0);
-    int32_t pri = arg(t, c ? c->priority : 0), num = arg(t), den = arg(t);
+    int32_t x = VMargIntOr(t, c ? c->posX : 0), y = VMargIntOr(t, c ? c->posY : 0), z = VMargIntOr(t, c ? c->posZ : 0);
+    int32_t pri = VMargIntOr(t, c ? c->priority : 0), num = VMargIntOr(t), den = VMargIntOr(t);
     if (VMreplayGuard() || !c) return;
     int changed = setField(c->posX, x) | setField(c->posY, y) | setField(c->posZ, z) | setField(c->priority, pri);
     if (num != 0 && den != 0) changed |= setField(c->posScale, (float)num / (float)den);
@@ -173,7 +167,7 @@ void CPos(VmToken* t) {
 }
 
 void CPosZ(VmToken* t) {
-    int32_t cell = arg(t, -1), x = arg(t), y = arg(t), z = arg(t);
+    int32_t cell = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t), z = VMargIntOr(t);
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c) return;
@@ -182,11 +176,11 @@ void CPosZ(VmToken* t) {
 }
 
 void CPosM(VmToken* t) {
-    int32_t cell = arg(t, -1);
+    int32_t cell = VMargIntOr(t, -1);
     CellRec* c = cellAt(cell);
-    int32_t mask = arg(t);
-    int32_t x = arg(t, c ? c->posX : 0), y = arg(t, c ? c->posY : 0), z = arg(t, c ? c->posZ : 0);
-    int32_t pri = arg(t, c ? c->priority : 0), num = arg(t), den = arg(t);
+    int32_t mask = VMargIntOr(t);
+    int32_t x = VMargIntOr(t, c ? c->posX : 0), y = VMargIntOr(t, c ? c->posY : 0), z = VMargIntOr(t, c ? c->posZ : 0);
+    int32_t pri = VMargIntOr(t, c ? c->priority : 0), num = VMargIntOr(t), den = VMargIntOr(t);
     if (VMreplayGuard() || !c) return;
     if (c->shown > 0) c->dirty = 1;
     int32_t* fields[4] = {&c->posX, &c->posY, &c->posZ, &c->priority};
@@ -199,14 +193,14 @@ void CPosM(VmToken* t) {
 }
 
 void CDrawSurf(VmToken* t) {
-    int32_t cell = arg(t, -1), surf = arg(t);
+    int32_t cell = VMargIntOr(t, -1), surf = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell))
         if (setField(c->dstSurface, surf)) c->dirty = 1;
 }
 
 void CGroup(VmToken* t) {
-    int32_t cell = arg(t, -1), a = arg(t), b = arg(t);
+    int32_t cell = VMargIntOr(t, -1), a = VMargIntOr(t), b = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) {
         c->groupMaskA = (uint32_t)a;
@@ -215,21 +209,21 @@ void CGroup(VmToken* t) {
 }
 
 void CSurf(VmToken* t) {
-    int32_t cell = arg(t, -1), surf = arg(t);
+    int32_t cell = VMargIntOr(t, -1), surf = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell))
         if (setField(c->srcSurface, surf)) c->dirty = 1;
 }
 
 void CSrc(VmToken* t) {
-    int32_t cell = arg(t, -1), sx = arg(t), sy = arg(t), w = arg(t), h = arg(t);
+    int32_t cell = VMargIntOr(t, -1), sx = VMargIntOr(t), sy = VMargIntOr(t), w = VMargIntOr(t), h = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell))
         if (applySrc(c, sx, sy, w, h)) c->dirty = 1;
 }
 
 void CReduct(VmToken* t) {
-    int32_t cell = arg(t, -1), num = arg(t), den = arg(t, 65536);
+    int32_t cell = VMargIntOr(t, -1), num = VMargIntOr(t), den = VMargIntOr(t, 65536);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) {
         c->scaleX = c->scaleY = c->scaleZ = ratio(num, den);
@@ -238,12 +232,12 @@ void CReduct(VmToken* t) {
 }
 
 void CReductXY(VmToken* t) {
-    int32_t cell = arg(t, -1);
+    int32_t cell = VMargIntOr(t, -1);
     CellRec* c = cellAt(cell);
-    int32_t sx = arg(t, c ? F2Itrunc((double)c->scaleX * 65536.0) : 0);
-    int32_t sy = arg(t, c ? F2Itrunc((double)c->scaleY * 65536.0) : 0);
-    int32_t sz = arg(t, c ? F2Itrunc((double)c->scaleZ * 65536.0) : 0);
-    int32_t den = arg(t, 65536);
+    int32_t sx = VMargIntOr(t, c ? F2Itrunc((double)c->scaleX * 65536.0) : 0);
+    int32_t sy = VMargIntOr(t, c ? F2Itrunc((double)c->scaleY * 65536.0) : 0);
+    int32_t sz = VMargIntOr(t, c ? F2Itrunc((double)c->scaleZ * 65536.0) : 0);
+    int32_t den = VMargIntOr(t, 65536);
     if (VMreplayGuard() || !c) return;
     c->scaleX = ratio(sx, den);
     c->scaleY = ratio(sy, den);
@@ -252,7 +246,7 @@ void CReductXY(VmToken* t) {
 }
 
 void CTone(VmToken* t) {
-    int32_t cell = arg(t, -1), tone = arg(t);
+    int32_t cell = VMargIntOr(t, -1), tone = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) {
         if (tone <= 255) {
@@ -267,7 +261,7 @@ void CTone(VmToken* t) {
 }
 
 void CToneC(VmToken* t) {
-    int32_t cell = arg(t, -1), colour = arg(t), tone = arg(t);
+    int32_t cell = VMargIntOr(t, -1), colour = VMargIntOr(t), tone = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) {
         c->toneColour = (uint32_t)colour;
@@ -277,7 +271,7 @@ void CToneC(VmToken* t) {
 }
 
 void CMove(VmToken* t) {
-    int32_t cell = arg(t, -1), dx = arg(t), dy = arg(t);
+    int32_t cell = VMargIntOr(t, -1), dx = VMargIntOr(t), dy = VMargIntOr(t);
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c || (dx == 0 && dy == 0)) return;
@@ -287,7 +281,7 @@ void CMove(VmToken* t) {
 }
 
 void CAlpha(VmToken* t) {
-    int32_t cell = arg(t, -1), a = arg(t);
+    int32_t cell = VMargIntOr(t, -1), a = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) {
         c->opacity = a;
@@ -297,7 +291,7 @@ void CAlpha(VmToken* t) {
 }
 
 void CAlphaM(VmToken* t) {
-    int32_t cell = arg(t, -1), amount = arg(t), mode = arg(t);
+    int32_t cell = VMargIntOr(t, -1), amount = VMargIntOr(t), mode = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) {
         const bool blend = mode >= 1 && mode <= 3;
@@ -308,49 +302,49 @@ void CAlphaM(VmToken* t) {
 }
 
 void CCKey(VmToken* t) {
-    int32_t cell = arg(t, -1), key = arg(t);
+    int32_t cell = VMargIntOr(t, -1), key = VMargIntOr(t);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell)) c->colourKey = (uint32_t)key;
 }
 
 void CRedraw(VmToken* t) {
-    int32_t cell = arg(t, -1);
+    int32_t cell = VMargIntOr(t, -1);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell))
         if (c->shown) c->dirty = 1;
 }
 
 void CSrcC(VmToken* t) {
-    int32_t cell = arg(t, -1), v[6];
-    for (int32_t& x : v) x = arg(t, kKeep);
+    int32_t cell = VMargIntOr(t, -1), v[6];
+    for (int32_t& x : v) x = VMargIntOr(t, kKeep);
     if (VMreplayGuard()) return;
     if (CellRec* c = cellAt(cell))
         if (applySrcC(c, v)) c->dirty = 1;
 }
 
 void CSrcA(VmToken* t) {
-    int32_t cell = arg(t, -1), frames = arg(t), sx = arg(t), sy = arg(t), w = arg(t), h = arg(t);
+    int32_t cell = VMargIntOr(t, -1), frames = VMargIntOr(t), sx = VMargIntOr(t), sy = VMargIntOr(t), w = VMargIntOr(t), h = VMargIntOr(t);
     if (!VMreplayGuard()) timedSrc(cell, frames, [&](CellRec* c) { return applySrc(c, sx, sy, w, h); });
 }
 
 void CSrcAC(VmToken* t) {
-    int32_t cell = arg(t, -1), frames = arg(t), v[6];
-    for (int32_t& x : v) x = arg(t, kKeep);
+    int32_t cell = VMargIntOr(t, -1), frames = VMargIntOr(t), v[6];
+    for (int32_t& x : v) x = VMargIntOr(t, kKeep);
     if (!VMreplayGuard()) timedSrc(cell, frames, [&](CellRec* c) { return applySrcC(c, v); });
 }
 
 void CClip(VmToken* t) {
-    int32_t cell = arg(t, -1);
-    Rectangle r{arg(t), 0, 0, 0};
-    r.top = arg(t);
-    r.right = arg(t);
-    r.bottom = arg(t);
+    int32_t cell = VMargIntOr(t, -1);
+    Rectangle r{VMargIntOr(t), 0, 0, 0};
+    r.top = VMargIntOr(t);
+    r.right = VMargIntOr(t);
+    r.bottom = VMargIntOr(t);
     if (VMreplayGuard() || !cellAt(cell)) return;
     CELLsetClip(cell, &r);
 }
 
 void CExtDraw(VmToken* t) {
-    int32_t cell = arg(t, -1), mode = arg(t, -2);
+    int32_t cell = VMargIntOr(t, -1), mode = VMargIntOr(t, -2);
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (mode == -1) {
@@ -369,7 +363,7 @@ void CExtDraw(VmToken* t) {
 }
 
 void CExtPrm(VmToken* t) {
-    int32_t cell = arg(t, -1), slot = arg(t, -1), value = arg(t), op = arg(t);
+    int32_t cell = VMargIntOr(t, -1), slot = VMargIntOr(t, -1), value = VMargIntOr(t), op = VMargIntOr(t);
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c) return;
@@ -383,12 +377,12 @@ void CExtPrm(VmToken* t) {
 }
 
 void CCell(VmToken* t) {
-    int32_t cell = arg(t, -1), frame = arg(t), surf = arg(t, -1);
+    int32_t cell = VMargIntOr(t, -1), frame = VMargIntOr(t), surf = VMargIntOr(t, -1);
     if (!VMreplayGuard()) DXGLsetCellFrame(cell, frame, surf);
 }
 
 void CCellA(VmToken* t) {
-    int32_t cell = arg(t, -1), frame = arg(t), frames = arg(t);
+    int32_t cell = VMargIntOr(t, -1), frame = VMargIntOr(t), frames = VMargIntOr(t);
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c) return;
@@ -396,7 +390,7 @@ void CCellA(VmToken* t) {
 }
 
 void COvl(VmToken* t) {
-    int32_t cell = arg(t, -1), mode = arg(t, -1), v = arg(t);
+    int32_t cell = VMargIntOr(t, -1), mode = VMargIntOr(t, -1), v = VMargIntOr(t);
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c) return;
@@ -412,7 +406,7 @@ void COvl(VmToken* t) {
 
 // CCopy and CCopyReg act also during a replay: the replayed page needs the records.
 void CCopy(VmToken* t) {
-    int32_t dst = arg(t, -1), src = arg(t, -1);
+    int32_t dst = VMargIntOr(t, -1), src = VMargIntOr(t, -1);
     CellRec* d = cellAt(dst);
     const CellRec* s = cellAt(src);
     if (!d || !s || d == s) return;
@@ -421,7 +415,7 @@ void CCopy(VmToken* t) {
 }
 
 void CCopyReg(VmToken* t) {
-    int32_t var = arg(t, -1), cell = arg(t, -1);
+    int32_t var = VMargIntOr(t, -1), cell = VMargIntOr(t, -1);
     const CellRec* c = cellAt(cell);
     if (!c) return;
     const uint8_t* words = (const uint8_t*)c;
@@ -433,7 +427,7 @@ void CCopyReg(VmToken* t) {
 }
 
 void CWrk(VmToken* t) {
-    int32_t cell = arg(t, -1), i = arg(t, -1), value = arg(t), op = arg(t);
+    int32_t cell = VMargIntOr(t, -1), i = VMargIntOr(t, -1), value = VMargIntOr(t), op = VMargIntOr(t);
     if (VMreplayGuard()) return;
     CellRec* c = CELLget(contextNumber(cell));
     if (!c || i < 0 || i >= 4) return;
@@ -444,7 +438,7 @@ void CWrk(VmToken* t) {
 }
 
 void CLWrk(VmToken* t) {
-    int32_t cell = arg(t, -1), i = arg(t, -1), value = arg(t), op = arg(t);
+    int32_t cell = VMargIntOr(t, -1), i = VMargIntOr(t, -1), value = VMargIntOr(t), op = VMargIntOr(t);
     if (VMreplayGuard()) return;
     int32_t* p = LOCALptr(contextNumber(cell), i);
     if (!p) return;
@@ -455,7 +449,7 @@ void CLWrk(VmToken* t) {
 }
 
 void CAdjMsg(VmToken* t) {
-    int32_t cell = arg(t, -1), x = arg(t), y = arg(t);
+    int32_t cell = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t);
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c) return;

@@ -43,11 +43,6 @@ void endSelfIf(int32_t cell) {
     if (VmRunningContext < kCellCount && (cell < 0 || cell == VmRunningContext)) VmStatus |= VS_TASKEND;
 }
 
-int32_t readInt(VmToken* t, int32_t preset = 0) {
-    int32_t v = preset;
-    VMargInt(t, &v);
-    return v;
-}
 }  // namespace
 
 void CELLsetTask(int32_t cell, const char* name, uint32_t position) {
@@ -92,7 +87,7 @@ uint32_t CELLstartAnime(int32_t cell, const char* file, const char* label, int32
 }
 
 void CellTSet(VmToken* t) {
-    int32_t surf = readInt(t, -1);
+    int32_t surf = VMargIntOr(t, -1);
     build.surface = surf;
     build.frames.clear();
     FLOWcall(t);
@@ -115,7 +110,7 @@ void CellI(VmToken* t) {
 }
 
 void CellTReset(VmToken* t) {
-    int32_t surf = readInt(t, -1);
+    int32_t surf = VMargIntOr(t, -1);
     if (!VMreplayGuard()) DXGLfreeCellTable(surf);
 }
 
@@ -126,20 +121,20 @@ void CInit(VmToken*) {
 }
 
 void CChk(VmToken* t) {
-    int32_t var = readInt(t, -1), cell = readInt(t, -1);
+    int32_t var = VMargIntOr(t, -1), cell = VMargIntOr(t, -1);
     if (VMreplayGuard() || var < 0) return;
     if (cell < 0) VARset(var, VmRunningContext);
     else VARset(var, (cell <= kMainContext && CELLget(cell)) ? cell : -1);
 }
 
 void CAChk(VmToken* t) {
-    int32_t var = readInt(t, -1), cell = readInt(t, -1);
+    int32_t var = VMargIntOr(t, -1), cell = VMargIntOr(t, -1);
     if (VMreplayGuard() || var < 0) return;
     VARset(var, (isCell(cell) && VMtaskPosition(cell) >= 0) ? 1 : 0);
 }
 
 void CAnime(VmToken* t) {
-    int32_t cell = readInt(t, -1);
+    int32_t cell = VMargIntOr(t, -1);
     char label[256] = "";
     VMargStr(t, label);
     if (VMreplayGuard() || !isCell(cell)) return;
@@ -150,14 +145,14 @@ void CAnime(VmToken* t) {
 }
 
 void CExtAnime(VmToken* t) {
-    int32_t cell = readInt(t, -1);
+    int32_t cell = VMargIntOr(t, -1);
     char file[kNameSize] = "", label[256] = "";
     VMargStr(VMargStr(t, file), label);
     if (!VMreplayGuard()) CELLstartAnime(cell, file, label, 0);
 }
 
 void CAStop(VmToken* t) {
-    int32_t cell = readInt(t, -1), self = readInt(t, -1);
+    int32_t cell = VMargIntOr(t, -1), self = VMargIntOr(t, -1);
     if (VMreplayGuard()) return;
     CELLstopTask(cell);
     if (self == 1) endSelfIf(cell);
@@ -183,7 +178,7 @@ void CMake(VmToken* t) {
 }
 
 void CErase(VmToken* t) {
-    int32_t cell = readInt(t, -1);
+    int32_t cell = VMargIntOr(t, -1);
     if (VMreplayGuard()) return;
     if (cell < 0) {
         for (int32_t i = 0; i < kCellCount; i++) CELLfreeContext(i);

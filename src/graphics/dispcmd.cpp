@@ -11,12 +11,6 @@
 #include "script/vmstack.h"
 
 namespace {
-int32_t arg(VmToken* t, int32_t preset = 0) {
-    int32_t v = preset;
-    VMargInt(t, &v);
-    return v;
-}
-
 // Of count slots at start, start + step, ..., the first and the end index of those
 // that overlap [0, limit). The frame's slot counts come from scripts; only the visible
 // ones are walked.
@@ -116,7 +110,7 @@ void DSPpartsBuilt(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, i
 }
 
 void Write(VmToken* t) {
-    int32_t surf = arg(t, -1), cell = arg(t, -1);
+    int32_t surf = VMargIntOr(t, -1), cell = VMargIntOr(t, -1);
     if (VMreplayGuard() || cell < 0 || cell >= kCellCount) return;
     FRMdrawCell(surf, cell, nullptr);
 }
@@ -133,7 +127,7 @@ void DispOff(VmToken*) {
 }
 
 void ScreenPos(VmToken* t) {
-    int32_t x = arg(t), y = arg(t);
+    int32_t x = VMargIntOr(t), y = VMargIntOr(t);
     if (VMreplayGuard()) return;
     ScreenShakeX = x;
     ScreenShakeY = y;
@@ -142,7 +136,7 @@ void ScreenPos(VmToken* t) {
 void ScreenClip(VmToken*) {}
 
 void MChkChr(VmToken* t) {
-    int32_t var = arg(t, -1), cell = arg(t, -1);
+    int32_t var = VMargIntOr(t, -1), cell = VMargIntOr(t, -1);
     if (VMreplayGuard() || var < 0) return;
     VARset(var, (int32_t)DSPcellPixelAtMouse(cell));
 }
@@ -153,14 +147,14 @@ void RedrawWait(VmToken*) {
 }
 
 void OvlCtrl(VmToken* t) {
-    int32_t on = arg(t);
+    int32_t on = VMargIntOr(t);
     OverlaysOff = on == 0;
     ForceRedraw = 1;
 }
 
 void RedrawAll(VmToken*) { ForceRedraw = 1; }
 
-void ForceNoDraw(VmToken* t) { NoDraw = arg(t); }
+void ForceNoDraw(VmToken* t) { NoDraw = VMargIntOr(t); }
 
 void PartsBuilt(VmToken* t) {
     int32_t v[11] = {-1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0};

@@ -216,7 +216,6 @@ int DXGLloadSurfAdd(int32_t index, int32_t x, int32_t y, const char* name, uint3
     TempPicture p;
     if (!decodeTemp(name, &p)) return 0;
     DXGLSurface* s = SurfaceTable[index];
-    DXGLlockSurf(index, 1);
     const Span sp = placeSpan(x, y, p.width, p.height, s->width, s->height);
     for (int64_t r = sp.y0; r < sp.y1; r++)
         for (int64_t c = sp.x0; c < sp.x1; c++) {
@@ -245,8 +244,6 @@ int DXGLloadSurfAddA(int32_t colourIndex, int32_t alphaIndex, int32_t x, int32_t
     }
     DXGLSurface* cs = SurfaceTable[colourIndex];
     DXGLSurface* as = SurfaceTable[alphaIndex];
-    DXGLlockSurf(colourIndex, 1);
-    DXGLlockSurf(alphaIndex, 1);
     // Only where the colour picture, the alpha picture and both surfaces overlap (the
     // original read and wrote over the colour picture's extent).
     const int32_t w = cp.width < ap.width ? cp.width : ap.width;

@@ -16,12 +16,6 @@ constexpr int32_t kScriptSurfaces = 1000;
 constexpr int32_t kInitKeepsFrom = 994;  // SInit leaves the work surface and the cursor sheets
 constexpr int32_t kPrintValues = 16;
 
-int32_t arg(VmToken* t, int32_t preset = 0) {
-    int32_t v = preset;
-    VMargInt(t, &v);
-    return v;
-}
-
 // The history count of a surface after a load, as the index of its newest entry.
 int32_t newestEntry(int32_t surface) {
     const int32_t slot = PICslotOf(surface);
@@ -42,7 +36,7 @@ void SInit(VmToken*) {
 }
 
 void SChk(VmToken* t) {
-    int32_t var = arg(t, -1), surf = arg(t, -1);
+    int32_t var = VMargIntOr(t, -1), surf = VMargIntOr(t, -1);
     char file[260] = "";
     VMargStr(t, file);
     if (VMreplayGuard() || var < 0) return;
@@ -52,7 +46,7 @@ void SChk(VmToken* t) {
 }
 
 void SMake(VmToken* t) {
-    int32_t surf = arg(t, -1), w = arg(t), h = arg(t), kind = arg(t);
+    int32_t surf = VMargIntOr(t, -1), w = VMargIntOr(t), h = VMargIntOr(t), kind = VMargIntOr(t);
     if (VMreplayGuard()) return;
     uint32_t flags = kind == 0 ? 0u : (kind == 1 || kind == 2) ? kSurfSystemHint : (uint32_t)kind;
     DXGLcreateSurf((uint32_t)surf, w, h, flags);
@@ -60,10 +54,10 @@ void SMake(VmToken* t) {
 }
 
 void LoadPic(VmToken* t) {
-    int32_t surf = arg(t, -1);
+    int32_t surf = VMargIntOr(t, -1);
     char file[260] = "";
     VMargStr(t, file);
-    int32_t flags = arg(t);
+    int32_t flags = VMargIntOr(t);
     if (VMreplayGuard()) return;
     UTLbackslashPath(file);
     DXGLloadSurf((uint32_t)surf, file, (uint32_t)flags);
@@ -71,7 +65,7 @@ void LoadPic(VmToken* t) {
 }
 
 void SSize(VmToken* t) {
-    int32_t surf = arg(t, -1), wVar = arg(t, -1), hVar = arg(t, -1);
+    int32_t surf = VMargIntOr(t, -1), wVar = VMargIntOr(t, -1), hVar = VMargIntOr(t, -1);
     if (VMreplayGuard()) return;
     const DXGLSurface* s = DXGLsurf(surf);
     if (wVar >= 0) VARset(wVar, s ? s->width : 0);
@@ -79,10 +73,10 @@ void SSize(VmToken* t) {
 }
 
 void LoadPicAdd(VmToken* t) {
-    int32_t surf = arg(t, -1), x = arg(t), y = arg(t);
+    int32_t surf = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t);
     char file[260] = "";
     VMargStr(t, file);
-    int32_t key = arg(t, 0xFFFFFF), flags = arg(t);
+    int32_t key = VMargIntOr(t, 0xFFFFFF), flags = VMargIntOr(t);
     if (VMreplayGuard()) return;
     UTLbackslashPath(file);
     DXGLloadSurfAdd(surf, x, y, file, (uint32_t)flags, (uint32_t)key);
@@ -90,10 +84,10 @@ void LoadPicAdd(VmToken* t) {
 }
 
 void LoadPicAddA(VmToken* t) {
-    int32_t surf = arg(t, -1), alphaSurf = arg(t, -1), x = arg(t), y = arg(t);
+    int32_t surf = VMargIntOr(t, -1), alphaSurf = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t);
     char file[260] = "", alphaFile[260] = "";
     VMargStr(VMargStr(t, file), alphaFile);
-    int32_t flags = arg(t);
+    int32_t flags = VMargIntOr(t);
     if (VMreplayGuard()) return;
     UTLbackslashPath(file);
     UTLbackslashPath(alphaFile);
@@ -103,7 +97,7 @@ void LoadPicAddA(VmToken* t) {
 }
 
 void SMode(VmToken* t) {
-    int32_t surf = arg(t, -1), bits = arg(t), op = arg(t);
+    int32_t surf = VMargIntOr(t, -1), bits = VMargIntOr(t), op = VMargIntOr(t);
     DXGLSurface* s = DXGLsurf(surf);
     if (!s) return;
     switch (op) {
@@ -115,7 +109,7 @@ void SMode(VmToken* t) {
 }
 
 void SErase(VmToken* t) {
-    int32_t surf = arg(t, -1);
+    int32_t surf = VMargIntOr(t, -1);
     if (VMreplayGuard()) return;
     if (surf < 0) {
         freeRange(0, kScriptSurfaces);
@@ -127,7 +121,7 @@ void SErase(VmToken* t) {
 }
 
 void SFillR(VmToken* t) {
-    int32_t surf = arg(t, -1), x = arg(t), y = arg(t), w = arg(t), h = arg(t), colour = arg(t);
+    int32_t surf = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t), w = VMargIntOr(t), h = VMargIntOr(t), colour = VMargIntOr(t);
     if (VMreplayGuard()) return;
     const DXGLSurface* s = DXGLsurf(DXGLpageAlias(surf));
     if (!s) return;
@@ -138,7 +132,7 @@ void SFillR(VmToken* t) {
 }
 
 void SCopy(VmToken* t) {
-    int32_t dst = arg(t, -1), src = arg(t, -1);
+    int32_t dst = VMargIntOr(t, -1), src = VMargIntOr(t, -1);
     if (VMreplayGuard()) return;
     const DXGLSurface* d = DXGLsurf(DXGLpageAlias(dst));
     const DXGLSurface* s = DXGLsurf(DXGLpageAlias(src));
@@ -148,8 +142,8 @@ void SCopy(VmToken* t) {
 }
 
 void SCopyR(VmToken* t) {
-    int32_t dst = arg(t, -1), x = arg(t), y = arg(t), src = arg(t, -1), sx = arg(t), sy = arg(t), w = arg(t),
-            h = arg(t);
+    int32_t dst = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t), src = VMargIntOr(t, -1), sx = VMargIntOr(t), sy = VMargIntOr(t), w = VMargIntOr(t),
+            h = VMargIntOr(t);
     if (VMreplayGuard()) return;
     const Rectangle sr{sx, sy, WRAPadd(sx, w), WRAPadd(sy, h)};
     const Rectangle dr{x, y, WRAPadd(x, w), WRAPadd(y, h)};
@@ -157,13 +151,13 @@ void SCopyR(VmToken* t) {
 }
 
 void SPrintf(VmToken* t) {
-    int32_t surf = arg(t, -1), a[12] = {};
+    int32_t surf = VMargIntOr(t, -1), a[12] = {};
     for (int32_t& v : a) VMargInt(t, &v);
     char format[1024] = "";
     VMargStr(t, format);
     VmToken values[kPrintValues];
     int32_t n = 0;
-    while (n < kPrintValues && (int8_t)t->flags < (int8_t)t->argc) VMargToken(t, &values[n++]);
+    while (n < kPrintValues && VMargsLeft(t)) VMargToken(t, &values[n++]);
     if (VMreplayGuard()) return;
     // The format is the script's: it goes to the engine's own bounded formatter, never
     // to the C library's.
@@ -172,7 +166,7 @@ void SPrintf(VmToken* t) {
 }
 
 void ScrSnap(VmToken* t) {
-    int32_t op = arg(t, -1), surf = arg(t, -1), x = arg(t), y = arg(t);
+    int32_t op = VMargIntOr(t, -1), surf = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t);
     if (VMreplayGuard()) return;
     switch (op) {
         case 0: SnapshotSourceSurface = surf; break;

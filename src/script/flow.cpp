@@ -66,7 +66,7 @@ bool endsWithGks(const char* s) {
 void copyArgs(VmToken* t) {
     int32_t base = 2100;
     VMargInt(t, &base);
-    for (int32_t i = 0; (int8_t)t->flags < (int8_t)t->argc && i < kGlobalVarCount; i++) {
+    for (int32_t i = 0; VMargsLeft(t) && i < kGlobalVarCount; i++) {
         int32_t v = 0;
         VMargInt(t, &v);
         int64_t n = (int64_t)base + i;
@@ -179,7 +179,7 @@ uint32_t VMfindLabel(int32_t slot, const char* label, int32_t report) {
 
 uint32_t FLOWlabelArg(VmToken* t, int32_t report) {
     VmToken arg{0, 0, OK_INT, 0};
-    bool given = (int8_t)t->flags < (int8_t)t->argc;
+    bool given = VMargsLeft(t);
     VMargToken(t, &arg);
     ScriptSlot* s = SCRslot(VmRunningSlot);
     uint32_t* cached = nullptr;

@@ -79,7 +79,6 @@ const char* VMpendingText(const CellRec* c) {
 }
 
 void VMstartup() {
-    SYMfree(&CMPdefinitions);
     SYMinit(&CMPdefinitions, 8192, 4096);
     SCRinUseHook = slotHeld;
     VMendTaskHook = CELLstopTask;

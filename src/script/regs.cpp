@@ -120,7 +120,7 @@ void RegPrintf(VmToken* t) {
     VMargStr(VMargInt(VMargInt(t, &reg), &count), format);
     VmToken args[16];
     int32_t n = 0;
-    while (n < 16 && (int8_t)t->flags < (int8_t)t->argc) VMargToken(t, &args[n++]);
+    while (n < 16 && VMargsLeft(t)) VMargToken(t, &args[n++]);
     char text[1024];
     FMTtokens(text, sizeof text, format, args, n);
     REGstoreText(reg, count, text);

@@ -99,6 +99,14 @@ int32_t REGapplyOp(uint32_t code, int32_t target, int32_t operand, bool* known);
 
 void VMresetStack();  // stack and running-context words to their start
 
+// The next integer argument, or preset when none is left.
+inline int32_t VMargIntOr(VmToken* t, int32_t preset = 0) {
+    VMargInt(t, &preset);
+    return preset;
+}
+// Whether the handler's token has arguments it has not read yet.
+inline bool VMargsLeft(const VmToken* t) { return (int8_t)t->flags < (int8_t)t->argc; }
+
 // The integer reader is the interpreter's hottest path: literals and global variables
 // are read here, every other kind by VMtokenInt.
 inline VmToken* VMargInt(VmToken* t, int32_t* out) {
