@@ -1,24 +1,14 @@
 // The archive directory reader: the input is an archive file, mounted, searched and read.
 #include "files/fileapi.h"
 #include "files/fpk.h"
-#include "harness.h"
-#include "platform/platform.h"
+#include "fixtures.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = [] {
-        std::string d = HARNtempDir();
-        PLTsetGameFolder(d.c_str());
-        return d;
-    }();
-    static const std::string path = dir + "/fuzz.fpk";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string dir = FIXgameFolder();
+    FIXwrite(dir, "fuzz.fpk", Bytes(data, data + size));
     const int32_t n = FPKmount("fuzz.fpk", 0);
     for (int32_t s = 0; s < n && s < FPK_SLOTS; s++) {
         const FPKMountSlot& slot = FPKslots[s];

@@ -219,15 +219,10 @@ int32_t FILEsave(const char* name, const void* data, uint32_t size) {
 
 int32_t FILEgetTime(uint64_t* lastWrite, const char* name) {
     FileError = 0;
-    PLTfile* h = name && std::strlen(name) <= kNameMax ? FPKopen(name, nullptr) : nullptr;
-    if (!h) {
-        FileError = 32;
-        return 0;
-    }
+    Opened o;
+    if (!openName(name, o)) return 0;
     uint64_t t;
-    const int ok = PLTfsTime(h, &t);
-    PLTfsClose(h);
-    if (!ok) {
+    if (!PLTfsTime(o.h, &t)) {
         FileError = 33;
         return 0;
     }

@@ -53,10 +53,10 @@ void buildIndex(FPKMountSlot& s) {
     const uint32_t cap = (uint32_t)s.index.size();
     char prefix[260];
     s.foldedPrefix.assign(prefix, FILEfoldName(prefix, sizeof prefix, s.prefix));
+    const size_t pl = std::strlen(s.prefix);
+    char raw[260];
+    std::memcpy(raw, s.prefix, pl);
     for (uint32_t i = 0; i < s.count; i++) {
-        char raw[260];
-        const size_t pl = std::strlen(s.prefix);
-        std::memcpy(raw, s.prefix, pl);
         const size_t nl = nameLength(s.entries[i]);
         std::memcpy(raw + pl, s.entries[i].name, nl);
         raw[pl + nl] = 0;
@@ -104,7 +104,8 @@ bool altName(const char* name, char* out, size_t cap) {
     return true;
 }
 
-PLTfile* openArchiveFile(const char* path, int32_t* folder) {
+// Opens the file in the base folder, else in the alternate folder; *folder says which.
+PLTfile* openInFolders(const char* path, int32_t* folder) {
     if (PLTfile* f = PLTfsOpenRead(path)) {
         *folder = -1;
         return f;
@@ -210,7 +211,7 @@ int32_t FPKmount(const char* path, int32_t firstSlot) {
         return 0;
     }
     int32_t folderNo;
-    PLTfile* h = openArchiveFile(path, &folderNo);
+    PLTfile* h = openInFolders(path, &folderNo);
     if (!h) {
         FileError = 240;
         return 0;
@@ -288,7 +289,7 @@ FileHandle FPKopen(const char* name, uint32_t* size) {
             if (!findKey(FPKslots[slot], k, &i)) continue;
             const FPKEntry& e = FPKslots[slot].entries[i];
             int32_t folder;
-            PLTfile* h = openArchiveFile(FPKslots[slot].path, &folder);
+            PLTfile* h = openInFolders(FPKslots[slot].path, &folder);
             if (!h) continue;
             if (!PLTfsSeek(h, e.offset)) {
                 PLTfsClose(h);
@@ -302,13 +303,7 @@ FileHandle FPKopen(const char* name, uint32_t* size) {
         }
     }
     int32_t folder;
-    PLTfile* h = PLTfsOpenRead(name);
-    folder = -1;
-    if (!h) {
-        char alt[520];
-        if (altName(name, alt, sizeof alt)) h = PLTfsOpenRead(alt);
-        folder = 0;
-    }
+    PLTfile* h = openInFolders(name, &folder);
     if (!h) return nullptr;
     const int64_t n = PLTfsSize(h);
     if (n < 0 || n > (int64_t)UINT32_MAX) {  // sizes are 32-bit in this layer

@@ -38,13 +38,17 @@ int32_t FPKbuild(const std::string& prefix, const std::vector<FpkWriteEntry>& en
     size_t at = headerSize;
     for (size_t i : order) {
         const FpkWriteEntry& src = entries[i];
-        std::vector<uint8_t> data = src.data;
-        uint32_t size = (uint32_t)data.size();
+        if (src.data.size() > UINT32_MAX) return fail("entry too large: " + src.name);
+        uint32_t size = (uint32_t)src.data.size();
+        const uint8_t* data = src.data.data();
+        std::vector<uint8_t> scrambled;  // only a scrambled entry needs a copy
         if (src.scramble) {
             const uint32_t total = MASKscrambledSize(size);
-            if (total == 0 || data.size() > UINT32_MAX) return fail("entry too large: " + src.name);
-            data.resize(total, 0);
-            MASKapply(data.data(), &size, 0);
+            if (total == 0) return fail("entry too large: " + src.name);
+            scrambled.assign(total, 0);
+            std::copy(src.data.begin(), src.data.end(), scrambled.begin());
+            MASKapply(scrambled.data(), &size, 0);
+            data = scrambled.data();
         }
         if (out.size() + size > UINT32_MAX) return fail("archive too large");
         FPKEntry e{};
@@ -54,7 +58,7 @@ int32_t FPKbuild(const std::string& prefix, const std::vector<FpkWriteEntry>& en
         std::memcpy(e.name, src.name.data(), src.name.size());
         std::memcpy(&out[at], &e, sizeof e);
         at += sizeof e;
-        out.insert(out.end(), data.begin(), data.begin() + size);
+        out.insert(out.end(), data, data + size);
     }
     *image = std::move(out);
     return 1;

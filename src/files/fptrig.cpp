@@ -67,14 +67,12 @@ void FIXatan2Dist(int32_t* angle, int32_t* distance, int32_t dx, int32_t dy) {
     int k = 0;
     while ((ax >> k) > 255 || (ay >> k) > 255) k++;
     uint32_t s = 1u << k, ix = ax >> k, iy = ay >> k, fx = ax & (s - 1), fy = ay & (s - 1);
-    const AngleDist& p00 = angleTable[iy * 257 + ix];
+    // ix and iy are at most 255, so the neighbours are always inside the table.
+    const AngleDist &p00 = angleTable[iy * 257 + ix], &p10 = angleTable[iy * 257 + ix + 1],
+                    &p01 = angleTable[(iy + 1) * 257 + ix], &p11 = angleTable[(iy + 1) * 257 + ix + 1];
     if (angle) {
         uint32_t a = p00.angle;
-        if (k > 0) {
-            const AngleDist &p10 = angleTable[iy * 257 + ix + 1], &p01 = angleTable[(iy + 1) * 257 + ix],
-                            &p11 = angleTable[(iy + 1) * 257 + ix + 1];
-            a = blend(p00.angle, p10.angle, p01.angle, p11.angle, s, fx, fy);
-        }
+        if (k > 0) a = blend(p00.angle, p10.angle, p01.angle, p11.angle, s, fx, fy);
         if (flags & 1) a = (32768u - a) & 0xFFFFu;
         if (flags & 2) a = (0u - a) & 0xFFFFu;
         *angle = (int32_t)a;
@@ -82,8 +80,6 @@ void FIXatan2Dist(int32_t* angle, int32_t* distance, int32_t dx, int32_t dy) {
     if (distance) {
         uint32_t d = p00.dist;
         if (k > 0) {
-            const AngleDist &p10 = angleTable[iy * 257 + ix + 1], &p01 = angleTable[(iy + 1) * 257 + ix],
-                            &p11 = angleTable[(iy + 1) * 257 + ix + 1];
             d = blend((uint64_t)p00.dist << k, (uint64_t)p10.dist << k, (uint64_t)p01.dist << k,
                       (uint64_t)p11.dist << k, s, fx, fy);
         }

@@ -1,11 +1,9 @@
 #include "files/mask.h"
 #include "base/checked.h"
 #include "files/fileapi.h"
-#include "platform/platform.h"
+#include "files/random.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -44,16 +42,8 @@ uint32_t formWord(int32_t mode, uintptr_t value) {
         }
         return w;
     }
-    if (mode == 2) {
-        const std::time_t now = std::time(nullptr);
-        std::tm t{};
-        gmtime_r(&now, &t);
-        const uint32_t year = (uint32_t)t.tm_year + 1900u, month = (uint32_t)t.tm_mon + 1u;
-        const uint32_t day = (uint32_t)t.tm_mday, hour = (uint32_t)t.tm_hour, minute = (uint32_t)t.tm_min;
-        const uint32_t second = (uint32_t)t.tm_sec, weekday = (uint32_t)t.tm_wday;
-        const uint32_t tick = PLTnowMs();
-        return (second * minute - (year + day * month + tick + hour * weekday)) * k.mul + k.add;
-    }
+    // The clock value the random generators seed from, negated.
+    if (mode == 2) return (0u - RNDclockValue()) * k.mul + k.add;
     return (uint32_t)value;
 }
 

@@ -108,8 +108,8 @@ bool categoryIs(const FILECategoryRow& row, const char* category) {
 
 void FILEsetResolveTest(FILEresolveTest test) { g_test = test; }
 
-int32_t FILEresolvePath(char* out, int32_t outLength, uint32_t* flags, const char* name, const char* category,
-                        uint32_t request) {
+int32_t FILEresolve(char* out, int32_t outLength, uint32_t* flags, const char* name, const char* category,
+                    uint32_t request) {
     if (!out || !name || outLength < 1) return 0;
     Search s{out, outLength, flags, request, {}};
     const Parts n = split(name);
@@ -153,9 +153,4 @@ int32_t FILEresolvePath(char* out, int32_t outLength, uint32_t* flags, const cha
         }
     }
     return s.miss();
-}
-
-int32_t FILEresolve(char* out, int32_t outLength, uint32_t* flags, const char* name, const char* category,
-                    uint32_t request) {
-    return FILEresolvePath(out, outLength, flags, name, category, request);
 }

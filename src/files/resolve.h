@@ -22,9 +22,6 @@ constexpr uint32_t RESOLVE_USUAL = 0x1010100;      // what the loaders ask for
 // The engine path of the base folder, with its trailing backslash.
 constexpr const char* FILE_BASE_FOLDER = ".\\";
 
-int32_t FILEresolvePath(char* out, int32_t outLength, uint32_t* flags, const char* name, const char* category,
-                        uint32_t request);
-
 // The existence test run on each candidate: through the archives (FPKexists) or on disk
 // (FILEexists). Tests put a recorder here; null restores the real one.
 using FILEresolveTest = int32_t (*)(const char* candidate, int32_t throughArchives);

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr size_t kMaxPixelBytes = 32u << 20;  // all frames of one file together
+constexpr size_t kMaxDecodeTries = 16;         // images of one directory decoded before giving up
 
 uint16_t rd16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 uint32_t rd32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
@@ -152,6 +153,7 @@ CursorError parseDirectory(const uint8_t* d, size_t n, CursorImage* img) {
     struct Candidate {
         size_t offset, size;
         int hotX, hotY, score;
+        bool png;
     };
     std::vector<Candidate> cands;
     for (int i = 0; i < count; i++) {
@@ -163,15 +165,15 @@ CursorError parseDirectory(const uint8_t* d, size_t n, CursorImage* img) {
         int side = std::max(info.width, info.height);
         int score = std::abs(side - 32) * 64 - std::min(info.bits, 32);
         int hx = type == 2 ? rd16(e + 4) : info.width / 2, hy = type == 2 ? rd16(e + 6) : info.height / 2;
-        cands.push_back(Candidate{offset, size, hx, hy, score});
+        cands.push_back(Candidate{offset, size, hx, hy, score, info.png});
     }
     if (cands.empty()) return CUR_TRUNCATED;
     std::stable_sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
     CursorError err = CUR_BADFORMAT;
-    for (const Candidate& c : cands) {
-        ImageInfo info;
-        peekImage(d + c.offset, c.size, &info);
-        err = info.png ? decodePng(d + c.offset, c.size, img) : decodeDib(d + c.offset, c.size, img);
+    // Bound added: a directory of thousands of broken images is not decoded one by one.
+    for (size_t i = 0; i < cands.size() && i < kMaxDecodeTries; i++) {
+        const Candidate& c = cands[i];
+        err = c.png ? decodePng(d + c.offset, c.size, img) : decodeDib(d + c.offset, c.size, img);
         if (err == CUR_OK) {
             img->hotX = std::clamp(c.hotX, 0, img->width - 1);
             img->hotY = std::clamp(c.hotY, 0, img->height - 1);

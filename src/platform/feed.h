@@ -30,6 +30,3 @@ void PLTfeedJoyPov(int joy, uint32_t pov);
 // converted, in characters; an empty text ends the composition.
 void PLTfeedComposition(PLTwindow w, const char* utf8, int caretChars, int targetStart, int targetLength);
 void PLTfeedResult(PLTwindow w, const char* utf8);
-
-// Cursor animation clock start for the cursor being shown (backends need not call it).
-int PLTcursorFrameShown();

@@ -106,14 +106,20 @@ bool splitPath(const char* path, std::vector<std::string>& parts) {
     return true;
 }
 
+// An absolute path or one with a drive letter.
+bool rootedPath(const char* path) {
+    const uint8_t c0 = (uint8_t)path[0];
+    if (c0 == '\\' || c0 == '/') return true;
+    return ((c0 | 0x20) >= 'a' && (c0 | 0x20) <= 'z') && path[1] == ':';
+}
+
 enum MapMode { MAP_EXISTING, MAP_NEW_LAST };
 
 // Host path of an engine path. MAP_NEW_LAST lets the last component be missing (it is
 // then taken as given); every folder before it must exist.
 bool mapPath(const char* path, MapMode mode, std::string& host) {
-    if (!path || PLTfsRefused(path)) return false;
     std::vector<std::string> parts;
-    if (!splitPath(path, parts)) return false;
+    if (!path || rootedPath(path) || !splitPath(path, parts)) return false;
     host = PLTgameFolder();
     for (size_t i = 0; i < parts.size(); i++) {
         std::string actual;
@@ -138,10 +144,7 @@ bool isDirHost(const std::string& host) {
 }  // namespace
 
 int PLTfsRefused(const char* path) {
-    if (!path) return 1;
-    const uint8_t c0 = (uint8_t)path[0];
-    if (c0 == '\\' || c0 == '/') return 1;
-    if (((c0 | 0x20) >= 'a' && (c0 | 0x20) <= 'z') && path[1] == ':') return 1;
+    if (!path || rootedPath(path)) return 1;
     std::vector<std::string> parts;
     return splitPath(path, parts) ? 0 : 1;
 }

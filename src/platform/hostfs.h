@@ -32,8 +32,8 @@ int PLTfsMakeDir(const char* path);
 
 enum : int { PLTFS_OK = 0, PLTFS_CREATE_FAILED = 1, PLTFS_WRITE_FAILED = 2 };
 // Writes the whole file: into a temporary name in the same folder, then renamed over the
-// old file, so the old one survives a failed write. Missing folders on the way are
-// created with the names as given.
+// old file, so the old one survives a failed write. Every folder on the way must exist;
+// the file's own name, when new, is taken as given.
 int PLTfsWrite(const char* path, const void* data, uint32_t size);
 
 // The kind of drive: 1 fixed disk, 2 network, 3 CD-ROM, 4 RAM disk, 0 unknown or refused.

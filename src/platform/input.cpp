@@ -34,6 +34,8 @@ std::deque<PLTkeyEvent> g_keyEvents;
 int g_mouseX, g_mouseY;
 uint32_t g_mouseHeld;
 std::deque<PLTmouseEvent> g_mouseEvents;
+// A joystick at rest: axes in the middle, no button, the hat centred.
+constexpr PLTjoyState kJoyIdle{0, {0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000}, 0, 0xFFFFFFFFu};
 PLTjoyState g_joy[kPLTjoysticks];
 std::deque<PLTjoyEvent> g_joyEvents;
 uint32_t g_joyGeneration;
@@ -105,17 +107,22 @@ size_t byteOfChar(const std::string& s, int chars) {
     return (size_t)(p - s.c_str());
 }
 
+// The length of the longest run of whole characters at the start of code page 932 text
+// s that fits max bytes.
+size_t fitLength(const std::string& s, size_t max) {
+    const char* p = s.c_str();
+    while (*p) {
+        const char* q = SJISnext(p);
+        if ((size_t)(q - s.c_str()) > max) break;
+        p = q;
+    }
+    return (size_t)(p - s.c_str());
+}
+
 // Code page 932 text cut to fit cap bytes with the terminator, at a character.
 int copyOut(const std::string& s, char* out, int cap) {
     if (!out || cap <= 0) return 0;
-    size_t n = 0;
-    const char* p = s.c_str();
-    for (;;) {
-        const char* q = SJISnext(p);
-        if (q == p || (size_t)(q - s.c_str()) + 1 > (size_t)cap) break;
-        p = q;
-    }
-    n = (size_t)(p - s.c_str());
+    const size_t n = fitLength(s, (size_t)cap - 1);
     std::memcpy(out, s.data(), n);
     out[n] = 0;
     return (int)n;
@@ -123,15 +130,7 @@ int copyOut(const std::string& s, char* out, int cap) {
 
 std::string toSjisBounded(const char* utf8) {
     std::string s = SJISfromUtf8(utf8 ? utf8 : "");
-    if (s.size() > kTextCap) {
-        const char* p = s.c_str();
-        while (*p) {
-            const char* q = SJISnext(p);
-            if ((size_t)(q - s.c_str()) > kTextCap) break;
-            p = q;
-        }
-        s.resize((size_t)(p - s.c_str()));
-    }
+    if (s.size() > kTextCap) s.resize(fitLength(s, kTextCap));
     return s;
 }
 
@@ -146,7 +145,7 @@ void PLTfeedReset() {
     g_mouseX = g_mouseY = 0;
     g_mouseHeld = 0;
     g_mouseEvents.clear();
-    for (PLTjoyState& j : g_joy) j = PLTjoyState{0, {0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000}, 0, 0xFFFFFFFFu};
+    for (PLTjoyState& j : g_joy) j = kJoyIdle;
     g_joyEvents.clear();
     g_joyGeneration = 0;
     g_textOpen = false;
@@ -237,7 +236,8 @@ void PLTfeedJoyAttach(int joy, int attached) {
     if (!validJoy(joy)) return;
     PLTjoyState& j = g_joy[joy];
     if ((j.attached != 0) == (attached != 0)) return;
-    j = PLTjoyState{attached ? 1 : 0, {0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000}, 0, 0xFFFFFFFFu};
+    j = kJoyIdle;
+    j.attached = attached ? 1 : 0;
     g_joyGeneration++;
 }
 
@@ -314,7 +314,7 @@ int PLTmouseEvents(PLTmouseEvent* out, int max) { return takeEvents(g_mouseEvent
 
 int PLTjoyGet(int joy, PLTjoyState* out) {
     if (!validJoy(joy)) {
-        if (out) *out = PLTjoyState{0, {0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000}, 0, 0xFFFFFFFFu};
+        if (out) *out = kJoyIdle;
         return 0;
     }
     if (out) *out = g_joy[joy];

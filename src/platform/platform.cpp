@@ -120,9 +120,7 @@ bool PLTpeekMessage(PLTmsg* out) {
 }
 
 bool PLTgetMessage(PLTmsg* out) {
-    if (g_queue.empty()) pump();
-    if (g_queue.empty()) return false;
-    if (out) *out = g_queue.front();
+    if (!PLTpeekMessage(out)) return false;
     g_queue.pop_front();
     return true;
 }

@@ -12,6 +12,7 @@ struct Cursor {
     std::vector<std::vector<uint8_t>> pixels;
     std::vector<PLTcursorFrame> frames;  // rgba points into pixels
     std::vector<PLTcursorStep> steps;
+    uint32_t loopMs = 0;  // all steps' delays together
 };
 std::vector<Cursor> g_cursors;  // handle h is g_cursors[h - 1]
 int g_current = PLTCURSOR_ARROW;
@@ -74,6 +75,7 @@ int PLTcursorCreate(const PLTcursorFrame* frames, int frameCount, const PLTcurso
         c.steps.assign(steps, steps + stepCount);
         for (PLTcursorStep& s : c.steps) s.delayMs = s.delayMs < 1 ? 1 : (s.delayMs > 60000 ? 60000 : s.delayMs);
     }
+    for (const PLTcursorStep& s : c.steps) c.loopMs += s.delayMs;
     int handle = (int)slot + 1;
     const PLTbackend* b = PLTcurrent();
     if (b && b->cursorMake) {
@@ -108,11 +110,6 @@ void PLTcursorSet(int handle) {
 
 int PLTcursorCurrent() { return g_current; }
 
-int PLTcursorFrameShown() {
-    Cursor* c = find(g_current);
-    return c ? c->steps[(size_t)g_step].frame : 0;
-}
-
 void PLTcursorAnimate(uint32_t now) {
     Cursor* c = find(g_current);
     if (!c || c->steps.size() < 2) return;
@@ -122,8 +119,7 @@ void PLTcursorAnimate(uint32_t now) {
     }
     int before = c->steps[(size_t)g_step].frame;
     // Bounded: a long pause moves on by whole loops first.
-    uint32_t loop = 0;
-    for (const PLTcursorStep& s : c->steps) loop += s.delayMs;
+    const uint32_t loop = c->loopMs;
     uint32_t elapsed = now - g_stepStart;
     if (loop > 0 && elapsed >= loop * 2) {
         uint32_t skip = elapsed / loop * loop - loop;

@@ -171,6 +171,26 @@ TEST(CursorFile, HostileFilesAreRefusedCleanly) {
     }
 }
 
+TEST(CursorFile, BrokenImagesAreTriedOnlyUpToABound) {
+    // Cut PNGs of the standard size sort before the good small DIB; each fails to decode.
+    const Bytes whole = FIXpng(32, 32, pngPixel).data;
+    const FixImage broken{Bytes(whole.begin(), whole.begin() + 40), 32, 32, 0, 0};
+    const FixImage good = FIXdib(8, 8, 24, rgb24, none);
+    for (size_t brokenCount : {15u, 16u, 4000u}) {
+        std::vector<FixImage> images(brokenCount, broken);
+        images.push_back(good);
+        const Bytes file = FIXdirectory(images);
+        CursorFile f;
+        const CursorError e = CURparse(file.data(), file.size(), &f);
+        if (brokenCount < 16) {
+            ASSERT_EQ(e, CUR_OK);
+            EXPECT_EQ(f.frames[0].width, 8);
+        } else {
+            EXPECT_NE(e, CUR_OK) << brokenCount;
+        }
+    }
+}
+
 TEST(CursorFile, ParsedCursorPlaysThroughThePlatform) {
     ASSERT_TRUE(PLTinit(HLbackend()));
     Bytes ani = FIXani({frame(red), frame(green), frame(blue)}, 6, {}, {2, 1, 0});

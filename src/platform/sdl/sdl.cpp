@@ -40,11 +40,15 @@ PLTrect outputPageRect() {
     return PLTpageRect(w, h, S.pageW, S.pageH);
 }
 
+// The page size the pointer is mapped for: the standard page until a display is open.
+int pointerPageW() { return S.pageW > 0 ? S.pageW : 800; }
+int pointerPageH() { return S.pageH > 0 ? S.pageH : 600; }
+
 // The page's place in window coordinates, which the mouse uses.
 PLTrect windowPageRect() {
     int w = 0, h = 0;
     if (S.window) SDL_GetWindowSize(S.window, &w, &h);
-    return PLTpageRect(w, h, S.pageW > 0 ? S.pageW : 800, S.pageH > 0 ? S.pageH : 600);
+    return PLTpageRect(w, h, pointerPageW(), pointerPageH());
 }
 
 void render() {
@@ -246,7 +250,7 @@ int sdlMessageBox(PLTwindow owner, const char* text, const char* title, uint32_t
 void sdlWarp(int x, int y) {
     if (!S.window) return;
     int wx, wy;
-    PLTpageToWindow(windowPageRect(), S.pageW > 0 ? S.pageW : 800, S.pageH > 0 ? S.pageH : 600, x, y, &wx, &wy);
+    PLTpageToWindow(windowPageRect(), pointerPageW(), pointerPageH(), x, y, &wx, &wy);
     SDL_WarpMouseInWindow(S.window, wx, wy);
     PLTfeedMouseMove(std::clamp(x, 0, std::max(S.pageW - 1, 0)), std::clamp(y, 0, std::max(S.pageH - 1, 0)));
 }
@@ -293,7 +297,7 @@ void sdlTextInputOpen(int open) {
 void sdlTextInputRect(const PLTrect& r) {
     int l, t, rt, b;
     PLTrect pr = windowPageRect();
-    int pw = S.pageW > 0 ? S.pageW : 800, ph = S.pageH > 0 ? S.pageH : 600;
+    int pw = pointerPageW(), ph = pointerPageH();
     PLTpageToWindow(pr, pw, ph, r.left, r.top, &l, &t);
     PLTpageToWindow(pr, pw, ph, r.right, r.bottom, &rt, &b);
     SDL_Rect sr{l, t, std::max(rt - l, 1), std::max(b - t, 1)};
@@ -354,7 +358,7 @@ void joyRemoved(SDL_JoystickID id) {
 // ------------------------------------------------------------------ events
 void mouseAt(int wx, int wy) {
     int px, py;
-    PLTwindowToPage(windowPageRect(), S.pageW > 0 ? S.pageW : 800, S.pageH > 0 ? S.pageH : 600, wx, wy, &px, &py);
+    PLTwindowToPage(windowPageRect(), pointerPageW(), pointerPageH(), wx, wy, &px, &py);
     PLTfeedMouseMove(px, py);
 }
 
