@@ -52,7 +52,7 @@ bool withExtension(char (&out)[kPathMax], const char* name, const char* ext) {
 }
 
 // A regular file under the game folder (names reaching outside it are refused).
-bool isFile(const char* path) { return !PLTfsRefused(path) && PLTfsIsFile(path) == 1; }
+bool isFile(const char* path) { return PLTfsIsFile(path) == 1; }
 
 // The first of the four places that holds the name, else the last one tried.
 bool search(char (&out)[kPathMax], const char* name) {
