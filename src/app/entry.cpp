@@ -10,6 +10,7 @@
 #include "app/modeswitch.h"
 #include "app/syscmd.h"
 #include "app/window.h"
+#include "effects/efftable.h"
 #include "effects/extprm.h"
 #include "files/fpk.h"
 #include "files/mask.h"
@@ -54,6 +55,7 @@ void APPresetAll() {
     PICresetHistory();
     ScreenShakeX = ScreenShakeY = 0;
     EXTprmReset();
+    TBLreset();
     FPKreset();
     MASKreset();
     RNDreset();

@@ -9,6 +9,7 @@
 #include "script/flow.h"
 #include "script/lexer.h"
 #include "script/regs.h"
+#include "effects/efftable.h"
 #include "graphics/cellcmd.h"
 #include "graphics/celltask.h"
 #include "graphics/dispcmd.h"
@@ -224,22 +225,22 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 204 */ {"PrmMapCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
     /* 205 */ {"PalAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 206 */ {"PalLoad", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 207 */ {"PalFree", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 207 */ {"PalFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 208 */ {"PalGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 209 */ {"PalSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 210 */ {"PalSetGroup", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 7, 7, 0},
     /* 211 */ {"LTblAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 212 */ {"LTblLoad", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 213 */ {"LTblFree", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 213 */ {"LTblFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 214 */ {"LTblSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 215 */ {"LTblSet2", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 216 */ {"PDiv16Alloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 217 */ {"PDiv16Free", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 217 */ {"PDiv16Free", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 218 */ {"PDiv16Get", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 219 */ {"PDiv16Set", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 8, 8, 0},
     /* 220 */ {"PDiv16Auto", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 14, 0},
     /* 221 */ {"RstExAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 3, 0},
-    /* 222 */ {"RstExFree", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 222 */ {"RstExFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 223 */ {"RstExGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 224 */ {"RstExSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 225 */ {"RstExAuto", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 10, 0},
