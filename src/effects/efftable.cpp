@@ -1,5 +1,6 @@
 #include "effects/efftable.h"
 #include <cstdlib>
+#include "files/fileapi.h"
 #include "script/vmstack.h"
 
 namespace {
@@ -63,4 +64,24 @@ uint8_t* TBLexact(int32_t slot, int64_t bytes) {
 
 void TBLfreeCommand(VmToken* t) {
     TBLfree(VMargIntOr(t, -1));
+}
+
+uint8_t* TBLloadResource(const char* name, const char* category, uint32_t* size, bool text) {
+    char path[260];
+    uint32_t flags = 0, n = 0;
+    if (!FILEresolve(path, sizeof path, &flags, name, category, 0x1010100)) return nullptr;
+    uint8_t* block = FILEload(path, &n, 0, 0);
+    if (!block) return nullptr;
+    if (n == 0 || (text && n == UINT32_MAX)) {  // an empty file counts as not loaded
+        FILEfree(block);
+        return nullptr;
+    }
+    if (text) {
+        // On success the old block is released; on failure it is still ours.
+        uint8_t* grown = static_cast<uint8_t*>(MEMrealloc(nullptr, MEM_ZEROFILL, block, n, n + 1));
+        if (!grown) FILEfree(block);
+        block = grown;
+    }
+    if (block && size) *size = n;
+    return block;
 }

@@ -41,5 +41,11 @@ uint32_t TBLcount(int32_t slot, uint32_t unit);
 uint8_t* TBLat(int32_t slot, int64_t offset, int64_t bytes);
 uint8_t* TBLexact(int32_t slot, int64_t bytes);
 
+// Resolves the name in the category (archives and the alternate folder allowed), loads
+// the whole file and returns its block, to be released with FILEfree; null when it
+// cannot be found or loaded or holds no bytes. A text block gets a NUL after its bytes
+// (*size does not count it), so that a parser always meets an end.
+uint8_t* TBLloadResource(const char* name, const char* category, uint32_t* size, bool text);
+
 // The release command under each kind's name (PalFree, LTblFree, RstExFree, PDiv16Free).
 void TBLfreeCommand(VmToken* t);

@@ -10,6 +10,7 @@
 #include "script/lexer.h"
 #include "script/regs.h"
 #include "effects/efftable.h"
+#include "effects/palette.h"
 #include "graphics/cellcmd.h"
 #include "graphics/celltask.h"
 #include "graphics/dispcmd.h"
@@ -223,12 +224,12 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 202 */ {"RedrawWait", CMPemitCommand, RedrawWait, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 203 */ {"AxisMapCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
     /* 204 */ {"PrmMapCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
-    /* 205 */ {"PalAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 206 */ {"PalLoad", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 205 */ {"PalAlloc", CMPemitCommand, PalAlloc, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 206 */ {"PalLoad", CMPemitCommand, PalLoad, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 207 */ {"PalFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 208 */ {"PalGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
-    /* 209 */ {"PalSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
-    /* 210 */ {"PalSetGroup", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 7, 7, 0},
+    /* 208 */ {"PalGet", CMPemitCommand, PalGet, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
+    /* 209 */ {"PalSet", CMPemitCommand, PalSet, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
+    /* 210 */ {"PalSetGroup", CMPemitCommand, PalSetGroup, 0x10100, -1, 0x1, -997, 0, 7, 7, 0},
     /* 211 */ {"LTblAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 212 */ {"LTblLoad", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 213 */ {"LTblFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
