@@ -1,6 +1,7 @@
 #include "effects/efftable.h"
 #include <cstdlib>
 #include "files/fileapi.h"
+#include "script/vars.h"
 #include "script/vmstack.h"
 
 namespace {
@@ -60,6 +61,16 @@ uint8_t* TBLexact(int32_t slot, int64_t bytes) {
     EffectTableSlot* s = TBLslot(slot);
     if (!s || !s->data || bytes != (int64_t)s->size) return nullptr;
     return s->data;
+}
+
+void TBLloadCommand(VmToken* t, void (*load)(int32_t slot, const char* name, int32_t* count)) {
+    const int32_t slot = VMargIntOr(t, -1);
+    char name[260] = "";
+    VMargStr(t, name);
+    const int32_t var = VMargIntOr(t, -1);
+    int32_t count = 0;
+    load(slot, name, &count);
+    VARset(var, count);
 }
 
 void TBLfreeCommand(VmToken* t) {

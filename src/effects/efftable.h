@@ -47,5 +47,10 @@ uint8_t* TBLexact(int32_t slot, int64_t bytes);
 // (*size does not count it), so that a parser always meets an end.
 uint8_t* TBLloadResource(const char* name, const char* category, uint32_t* size, bool text);
 
+// The frame of the load commands (slot, file name, variable): runs the loader and, when
+// the variable number is 0 or more, stores the count it reports there, 0 when nothing
+// could be loaded.
+void TBLloadCommand(VmToken* t, void (*load)(int32_t slot, const char* name, int32_t* count));
+
 // The release command under each kind's name (PalFree, LTblFree, RstExFree, PDiv16Free).
 void TBLfreeCommand(VmToken* t);

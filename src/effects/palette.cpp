@@ -70,13 +70,7 @@ void PalAlloc(VmToken* t) {
 }
 
 void PalLoad(VmToken* t) {
-    const int32_t slot = VMargIntOr(t, -1);
-    char name[260] = "";
-    VMargStr(t, name);
-    const int32_t var = VMargIntOr(t, -1);
-    int32_t count = 0;  // what the variable gets when nothing could be loaded
-    TBLloadFile(slot, name, &count);
-    VARset(var, count);
+    TBLloadCommand(t, [](int32_t slot, const char* name, int32_t* count) { TBLloadFile(slot, name, count); });
 }
 
 void PalGet(VmToken* t) {

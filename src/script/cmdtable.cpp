@@ -10,6 +10,7 @@
 #include "script/lexer.h"
 #include "script/regs.h"
 #include "effects/efftable.h"
+#include "effects/linetable.h"
 #include "effects/palette.h"
 #include "graphics/cellcmd.h"
 #include "graphics/celltask.h"
@@ -230,11 +231,11 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 208 */ {"PalGet", CMPemitCommand, PalGet, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 209 */ {"PalSet", CMPemitCommand, PalSet, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 210 */ {"PalSetGroup", CMPemitCommand, PalSetGroup, 0x10100, -1, 0x1, -997, 0, 7, 7, 0},
-    /* 211 */ {"LTblAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 212 */ {"LTblLoad", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 211 */ {"LTblAlloc", CMPemitCommand, LTblAlloc, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 212 */ {"LTblLoad", CMPemitCommand, LTblLoad, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 213 */ {"LTblFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 214 */ {"LTblSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 215 */ {"LTblSet2", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
+    /* 214 */ {"LTblSet", CMPemitCommand, LTblSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 215 */ {"LTblSet2", CMPemitCommand, LTblSet2, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 216 */ {"PDiv16Alloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 217 */ {"PDiv16Free", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 218 */ {"PDiv16Get", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
