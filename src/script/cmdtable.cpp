@@ -9,6 +9,7 @@
 #include "script/flow.h"
 #include "script/lexer.h"
 #include "script/regs.h"
+#include "effects/axismap.h"
 #include "effects/efftable.h"
 #include "effects/linetable.h"
 #include "effects/palette.h"
@@ -223,8 +224,8 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 200 */ {"ScreenClip", CMPemitCommand, ScreenClip, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 201 */ {"MChkChr", CMPemitCommand, MChkChr, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 202 */ {"RedrawWait", CMPemitCommand, RedrawWait, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 203 */ {"AxisMapCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
-    /* 204 */ {"PrmMapCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
+    /* 203 */ {"AxisMapCtrl", CMPemitCommand, AxisMapCtrl, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
+    /* 204 */ {"PrmMapCtrl", CMPemitCommand, PrmMapCtrl, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
     /* 205 */ {"PalAlloc", CMPemitCommand, PalAlloc, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 206 */ {"PalLoad", CMPemitCommand, PalLoad, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 207 */ {"PalFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
