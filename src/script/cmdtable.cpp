@@ -13,6 +13,7 @@
 #include "effects/efftable.h"
 #include "effects/linetable.h"
 #include "effects/palette.h"
+#include "effects/raster.h"
 #include "graphics/cellcmd.h"
 #include "graphics/celltask.h"
 #include "graphics/dispcmd.h"
@@ -242,11 +243,11 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 218 */ {"PDiv16Get", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 219 */ {"PDiv16Set", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 8, 8, 0},
     /* 220 */ {"PDiv16Auto", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 14, 0},
-    /* 221 */ {"RstExAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 3, 0},
+    /* 221 */ {"RstExAlloc", CMPemitCommand, RstExAlloc, 0x10100, -1, 0x1, -997, 0, 2, 3, 0},
     /* 222 */ {"RstExFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 223 */ {"RstExGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
-    /* 224 */ {"RstExSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
-    /* 225 */ {"RstExAuto", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 10, 0},
+    /* 223 */ {"RstExGet", CMPemitCommand, RstExGet, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
+    /* 224 */ {"RstExSet", CMPemitCommand, RstExSet, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
+    /* 225 */ {"RstExAuto", CMPemitCommand, RstExAuto, 0x10100, -1, 0x1, -997, 0, 2, 10, 0},
     /* 226 */ {"GLineAlloc", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 227 */ {"GLineLoad", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 228 */ {"GLineFree", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
