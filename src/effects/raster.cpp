@@ -20,7 +20,7 @@ struct Column {
 
     int16_t get(int64_t i) const { return (int16_t)RDu16(base + kRasterRecordBytes * i + 2 * k); }
     void set(int64_t i, int32_t v) const { WRu16(base + kRasterRecordBytes * i + 2 * k, (uint16_t)v); }
-    void add(int64_t i, int32_t v) const { set(i, get(i) + v); }
+    void add(int64_t i, int32_t v) const { set(i, WRAPadd(get(i), v)); }
     bool inside(int64_t i) const { return i >= 0 && i < count; }
 };
 

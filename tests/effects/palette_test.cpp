@@ -70,6 +70,12 @@ TEST(Palette, GroupsSelectByIndex) {
     EXPECT_EQ(TBLsize(7), 0u);
     CALLcmd("PalSetGroup", {7, 0, 0, 0, 0x123456, 0, 0});
     EXPECT_EQ(TBLsize(7), 0u);
+    // A palette allocated over a line table replaces it whole.
+    CALLcmd("LTblAlloc", {7, 2});
+    CALLcmd("LTblSet2", {7, 0, 2, 0, 5});
+    CALLcmd("PalAlloc", {7, 3});
+    EXPECT_EQ(TBLsize(7), 12u);
+    EXPECT_EQ(entry(7, 0), 0u);
     // A negative count is refused: the slot is emptied.
     CALLcmd("PalAlloc", {7, -1});
     EXPECT_FALSE(TBLholds(7));

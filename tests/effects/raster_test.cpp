@@ -78,6 +78,10 @@ TEST(Raster, Waves) {
     fill(2, 0, {32767, 0, 0, 0, 0, 0, 0, 0});
     CALLcmd("RstExAuto", {2, 32, -1, 3, 5, 0, 16384});
     EXPECT_EQ(column(2, 0), std::vector<int32_t>({-32764, -5, -5, 0, 0, 0, 0, 0}));
+    // Values past 16 bits wrap too: 36 + 0x7FFFFFFF keeps its low half, 35.
+    fill(2, 0, {36});
+    CALLcmd("RstExAuto", {2, 32, 0, 1, INT32_MAX});
+    EXPECT_EQ(comp(2, 0, 0), 35);
 }
 
 TEST(Raster, ScaleAndClear) {
