@@ -52,7 +52,7 @@ bool allocAxis(int32_t slot, int32_t w, int32_t h, int32_t countA, int32_t count
     return true;
 }
 
-// Runs f(dx, dy) → entry over the map row by row, dx and dy from the centre.
+// Fills the map row by row with entry(view, x, y, dx, dy), dx and dy from the centre.
 template <typename F>
 uint32_t* buildMap(int32_t slot, int32_t w, int32_t h, int32_t countA, int32_t countB, F entry) {
     AxisMapView v;
