@@ -10,6 +10,8 @@ namespace {
 
 constexpr int32_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int32_t kCycleDays = 146097;  // days in 400 Gregorian years
+// Days in the 65,536 years of the 16-bit year field, after which it comes round again.
+constexpr int32_t kWrapDays = 65536 * 365 + 16384 - 656 + 164;
 
 bool isLeap(int32_t y) { return (y % 400 == 0) || (y % 4 == 0 && y % 100 != 0); }
 
@@ -165,8 +167,10 @@ int32_t CALaddDays(SYSTEMTIME* date, int32_t n) {
         year = (uint16_t)(year + years);
         month -= years * 12;
     }
-    // Whole 400-year cycles first, so that a large n takes few steps; the year field
-    // wraps as a 16-bit number, so a cycle is taken only where it cannot wrap.
+    // Whole turns of the 16-bit year and 400-year cycles first, so that a large n takes
+    // few steps; a cycle is taken only where the year cannot wrap within it.
+    while (day > kWrapDays) day -= kWrapDays;
+    while (day < -kWrapDays) day += kWrapDays;
     while (day > kCycleDays && year <= 65535 - 400) {
         day -= kCycleDays;
         year = (uint16_t)(year + 400);

@@ -146,6 +146,26 @@ TEST(CalDate, AddDays) {
     expectDate(t, 2005, 3, 15, 2);
 }
 
+// The year field wraps as a 16-bit number; the largest moves end where day-by-month
+// stepping would, and at once.
+TEST(CalDate, AddDaysAcrossTheYearWrap) {
+    int32_t wrapDays = 0;  // the days of the years 0 to 65535
+    for (int y = 0; y < 65536; y++) wrapDays += (y % 400 == 0 || (y % 4 == 0 && y % 100 != 0)) ? 366 : 365;
+    SYSTEMTIME t = date(2005, 3, 15, 2);
+    CALaddDays(&t, wrapDays);
+    expectDate(t, 2005, 3, 15, (2 + wrapDays % 7) % 7);
+    t = date(65535, 12, 31, 0);
+    CALaddDays(&t, 1);
+    expectDate(t, 0, 1, 1, 1);
+    CALaddDays(&t, -1);
+    expectDate(t, 65535, 12, 31, 0);
+    t = date(2005, 3, 15, 2);
+    CALaddDays(&t, INT32_MIN);
+    CALaddDays(&t, INT32_MAX);
+    CALaddDays(&t, 1);
+    expectDate(t, 2005, 3, 15, 2);
+}
+
 // Mended: a month outside 1-12 never ended the stepping; it is brought into range.
 TEST(CalDate, AddDaysFromAMonthOutOfRange) {
     SYSTEMTIME t = date(2005, 13, 40, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -156,5 +157,17 @@ TEST(Lunar, OldDatesWellFormedOverYears1To9999) {
             ASSERT_LT(o.rokuyo, 6);
             ASSERT_TRUE(o.year == y || o.year == y - 1);
         }
+    }
+}
+
+// Day values far outside the series' range (the year field allows 0 to 65535) still end
+// every search.
+TEST(Lunar, ExtremeDayValuesEnd) {
+    for (double v : {jd(0, 1, 1), jd(65535, 12, 31), 0.0, -1e6}) {
+        CALOldDate o{};
+        CALjdToOldDate(v, &o);
+        CALTerm term{};
+        CALprevPrincipalTerm(v, &term);
+        EXPECT_EQ(std::fmod(term.longitude, 30), 0) << v;
     }
 }
