@@ -8,20 +8,20 @@ CALCalendar Calendar;
 CALOldDate CALcurOldDate;
 
 // Load order gives the plan indices, and so the hit tie-breaks and the mask order.
-const CALPlanFileSpec CALplanFiles[4] = {
+const CALPlanFileEntry CALplanFiles[4] = {
     {"AS_PlanS.CPD", 1u << 24},
     {"AS_PlanE.CPD", (1u << 25) | CALLOAD_FIRSTONLY},
     {"AS_PlanA.CPD", (1u << 26) | CALLOAD_FIRSTONLY},
     {"AS_Plan.CPD", 1u << 27},
 };
 
-namespace {
-
 // Code page 932: 日 月 火 水 木 金 土, and 先勝 友引 先負 仏滅 大安 赤口.
-const char* const kWeekdayNames[7] = {"\x93\xFA", "\x8C\x8E", "\x89\xCE", "\x90\x85",
-                                      "\x96\xD8", "\x8B\xE0", "\x93\x79"};
-const char* const kRokuyoNames[6] = {"\x90\xE6\x8F\x9F", "\x97\x46\x88\xF8", "\x90\xE6\x95\x89",
-                                     "\x95\xA7\x96\xC5", "\x91\xE5\x88\xC0", "\x90\xD4\x8C\xFB"};
+const char* const CALweekdayNames[7] = {"\x93\xFA", "\x8C\x8E", "\x89\xCE", "\x90\x85",
+                                        "\x96\xD8", "\x8B\xE0", "\x93\x79"};
+const char* const CALrokuyoNames[6] = {"\x90\xE6\x8F\x9F", "\x97\x46\x88\xF8", "\x90\xE6\x95\x89",
+                                       "\x95\xA7\x96\xC5", "\x91\xE5\x88\xC0", "\x90\xD4\x8C\xFB"};
+
+namespace {
 
 void computeOldDate(const SYSTEMTIME& date) { CALjdToOldDate(CALdateToJd(&date), &CALcurOldDate); }
 
@@ -36,8 +36,8 @@ void freeDays(CALDay* days, int32_t n, const CALCalendar* cal) {
 
 }  // namespace
 
-const char* CALweekdayName(int32_t weekday) { return weekday >= 0 && weekday < 7 ? kWeekdayNames[weekday] : ""; }
-const char* CALrokuyoName(int32_t rokuyo) { return rokuyo >= 0 && rokuyo < 6 ? kRokuyoNames[rokuyo] : ""; }
+const char* CALweekdayName(int32_t weekday) { return weekday >= 0 && weekday < 7 ? CALweekdayNames[weekday] : ""; }
+const char* CALrokuyoName(int32_t rokuyo) { return rokuyo >= 0 && rokuyo < 6 ? CALrokuyoNames[rokuyo] : ""; }
 
 int32_t CALopen(CALCalendar* cal, const SYSTEMTIME* viewStart, const SYSTEMTIME* today) {
     CALDay* view = (CALDay*)std::calloc(1, sizeof(CALDay));
@@ -50,7 +50,7 @@ int32_t CALopen(CALCalendar* cal, const SYSTEMTIME* viewStart, const SYSTEMTIME*
     cal->viewDays = 1;
 
     CALclearPlans(cal);
-    for (const CALPlanFileSpec& f : CALplanFiles) CALloadPlanFile(cal, f.name, f.flags);
+    for (const CALPlanFileEntry& f : CALplanFiles) CALloadPlanFile(cal, f.name, f.flags);
 
     CALfreeDay(&cal->today, cal);
     if (today) {

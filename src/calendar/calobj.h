@@ -21,13 +21,16 @@ extern CALOldDate CALcurOldDate;  // the lunisolar date last computed
 
 // The four plan files in load order, with their source bits and whether they are
 // searched only at the first location.
-struct CALPlanFileSpec {
+struct CALPlanFileEntry {
     const char* name;
     uint32_t flags;
 };
-extern const CALPlanFileSpec CALplanFiles[4];
+extern const CALPlanFileEntry CALplanFiles[4];
 
-// Weekday names 0-6 and rokuyō names 0-5, code page 932; "" outside the range.
+// Weekday names 0-6 (Sunday first) and rokuyō names 0-5, code page 932; the accessors
+// give "" outside the range.
+extern const char* const CALweekdayNames[7];
+extern const char* const CALrokuyoNames[6];
 const char* CALweekdayName(int32_t weekday);
 const char* CALrokuyoName(int32_t rokuyo);
 
