@@ -137,6 +137,12 @@ PLTboxIcon PLTmessageBoxIcon(uint32_t type);
 uint32_t PLTnowMs();           // wrapping millisecond clock
 void PLTsleepMs(uint32_t ms);
 void PLTidle();                // the loop found nothing to do and will poll again at once
+// The local date and time of day, in the fields and order of the Windows SYSTEMTIME
+// record (weekday 0 = Sunday). Headless: a virtual calendar that moves with PLTnowMs.
+struct PLTsystemTime {
+    uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+void PLTlocalTime(PLTsystemTime* out);
 
 // ------------------------------------------------------------------ instance lock
 // One running copy per user: an advisory lock on a file in the user's runtime folder.
@@ -298,6 +304,7 @@ struct PLTbackend {
     int (*cursorMake)(int c, int f, const PLTcursorFrame& frame);
     void (*cursorDrop)(int c);
     void (*cursorShow)(int c, int f);
+    void (*localTime)(PLTsystemTime* out);  // null: the host's local time
 };
 
 // Selects the backend; its init runs here. 1 ok, 0 when the backend cannot start.

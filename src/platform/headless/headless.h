@@ -11,6 +11,9 @@ const PLTbackend* HLbackend();
 // Clock: virtual milliseconds, moving only when the engine sleeps or idles, or here.
 void HLadvanceMs(uint32_t ms);
 void HLsetTimeMs(uint32_t ms);
+// Local time: the given date and time (weekday recomputed) at the present virtual
+// millisecond, moving on with it. 2000-01-01 00:00:00.000 at 0 ms after start.
+void HLsetLocalTime(const PLTsystemTime& at);
 
 // Message boxes: each box takes the next scripted answer, or the first button's
 // result when none is queued. Every box shown is recorded.

@@ -516,7 +516,7 @@ const PLTbackend kSdl = {
     sdlPump,         sdlWindowCreate, sdlWindowDestroy, sdlWindowShow,   sdlWindowMove, sdlWindowSetTitle,
     sdlMessageBox,   sdlDisplayOpen, sdlDisplayClose,  sdlPresent,       sdlSetVsync,   sdlWindowRects,
     sdlDesktop,      sdlWarp,        sdlTextInputOpen, sdlTextInputRect, sdlCursorMake, sdlCursorDrop,
-    sdlCursorShow,
+    sdlCursorShow,   nullptr,
 };
 
 }  // namespace
