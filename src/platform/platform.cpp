@@ -195,20 +195,29 @@ int PLTmessageBox(PLTwindow owner, const char* text, const char* title, uint32_t
 
 // ------------------------------------------------------------------ clock
 uint32_t PLTnowMs() { return g_backend && g_backend->nowMs ? g_backend->nowMs() : 0; }
-void PLTlocalTime(PLTsystemTime* out) {
-    if (!out) return;
-    if (g_backend && g_backend->localTime) {
-        g_backend->localTime(out);
-        return;
-    }
+namespace {
+void hostTime(PLTsystemTime* out, bool utc) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm t{};
-    localtime_r(&now.tv_sec, &t);
+    if (utc)
+        gmtime_r(&now.tv_sec, &t);
+    else
+        localtime_r(&now.tv_sec, &t);
     *out = PLTsystemTime{(uint16_t)(t.tm_year + 1900), (uint16_t)(t.tm_mon + 1), (uint16_t)t.tm_wday,
                          (uint16_t)t.tm_mday,          (uint16_t)t.tm_hour,      (uint16_t)t.tm_min,
                          (uint16_t)(t.tm_sec > 59 ? 59 : t.tm_sec), (uint16_t)(now.tv_nsec / 1000000)};
 }
+void backendTime(PLTsystemTime* out, bool utc) {
+    if (!out) return;
+    if (g_backend && g_backend->localTime)
+        g_backend->localTime(out);
+    else
+        hostTime(out, utc);
+}
+}  // namespace
+void PLTlocalTime(PLTsystemTime* out) { backendTime(out, false); }
+void PLTutcTime(PLTsystemTime* out) { backendTime(out, true); }
 void PLTsleepMs(uint32_t ms) {
     if (g_backend && g_backend->sleepMs) g_backend->sleepMs(ms);
 }

@@ -143,6 +143,8 @@ struct PLTsystemTime {
     uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
 void PLTlocalTime(PLTsystemTime* out);
+// The same in UTC. Headless has no time zone: its virtual calendar serves both.
+void PLTutcTime(PLTsystemTime* out);
 
 // ------------------------------------------------------------------ instance lock
 // One running copy per user: an advisory lock on a file in the user's runtime folder.
