@@ -18,7 +18,9 @@
 #include "save/standins.h"
 #include "script/interp.h"
 #include "script/vars.h"
+#include "sound/sndcmd.h"
 #include "sound/standins.h"
+#include "sound/voice.h"
 #include "text/standins.h"
 
 EngineStateRec EngineState;
