@@ -142,6 +142,7 @@ const PLTbackend kHeadless = {
     hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
     hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
     hlCursorShow,
+    nullptr,
 };
 
 void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }
