@@ -9,7 +9,8 @@
 #include "script/debug.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
-#include "sound/layer_pending.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
 #include "sound/standins.h"
 #include "sound/voice.h"
 
@@ -28,8 +29,6 @@ SNDFormat BgmFormat;
 SNDPlayParams BgmParams[kSndFormats];
 
 namespace {
-
-constexpr uint32_t kPlayingBit = 0x01000000;
 
 // The looping effect the scripts keep: its name in register 40 (which ends where
 // variable 45 begins), its channel, loop points and volumes in variables 45-49.
@@ -91,6 +90,16 @@ bool tryCandidates(char* path, size_t cap, int32_t limit) {
     return false;
 }
 
+// A loaded static buffer's length and loop points, before it plays.
+void setStaticLoop(int32_t ch, int32_t loopStart, int32_t loopEnd) {
+    DSLChannel* c = DSLgetChannel(ch);
+    if (!c) return;
+    c->totalSamples = c->format.blockAlign ? (int32_t)(c->pcmBytes / c->format.blockAlign) : 0;
+    c->streamLoopStart = c->streamLoopEnd = -1;
+    c->loopStart = loopStart;
+    c->loopEnd = loopEnd;
+}
+
 // The volume and pan of a static channel from effective left and right volumes.
 void applyStatic(int32_t ch, int32_t l, int32_t r) {
     DSLsetVolume(ch, std::max(l, r));
@@ -108,7 +117,9 @@ enum class Mode { Load, PlayLoaded, Play };
 bool musicSounds(SNDFormat f, const char* path) {
     if (BgmFormat != f || FILEcompareNames(BgmName, path) != 0) return false;
     const int32_t ch = BgmParams[f].channel;
-    return f == 4 ? SNDpendingOggPlays(ch) != 0 : SNDchannelPlays(ch) != 0;
+    if (f == 3) return SNDchannelPlays(ch) != 0;
+    OggStream* s = validCh(ch) ? OGGstreams[ch] : nullptr;
+    return s && s->GetState() != 0;
 }
 
 // The Ogg step: an effect or voice is decoded whole into a static buffer (format 3),
@@ -145,7 +156,7 @@ SNDFormat cascade(bool music, char* path, size_t cap, int32_t ch, SNDFormat f, i
         stop();
         bool ok = m == Mode::PlayLoaded || DSLloadTable(ch, path);
         if (ok && m != Mode::Load) {
-            SNDpendingStaticLoop(ch, loopStart, loopEnd);
+            setStaticLoop(ch, loopStart, loopEnd);
             ok = playStatic(ch, l, r, loopStart);
         }
         if (ok) return 3;
@@ -242,7 +253,7 @@ void switchMusic() {
     }
     if (!reached && wavThere && validCh(ch)) {
         if (DSLloadTable(ch, path)) {
-            SNDpendingStaticLoop(ch, live.loopStart, live.loopEnd);
+            setStaticLoop(ch, live.loopStart, live.loopEnd);
             if (playStatic(ch, l, r, 0)) reached = 3;
         }
     }
@@ -387,7 +398,7 @@ int32_t SNDsetChannelVolume(int32_t ch, int32_t l, int32_t r, int32_t mode) {
 int32_t SNDchannelPlays(int32_t ch) {
     if (!validCh(ch)) return 0;
     uint32_t status = 0;
-    return DSLgetStatus(ch, &status) && (status & kPlayingBit) ? 1 : 0;
+    return DSLgetStatus(ch, &status) && (status & kDSLplaying) ? 1 : 0;
 }
 
 int32_t SNDisVoiceBusy(int32_t index) {

@@ -6,7 +6,7 @@ int32_t SoundAvailable;
 int DSLcreate(PLTwindow, uint32_t) { TRACE("DSLcreate"); return 1; }
 void DSLrelease() { TRACE("DSLrelease"); }
 int OGGinit() { TRACE("OGGinit"); return 1; }
-void OGGshutdown() { TRACE("OGGshutdown"); }
+int OGGshutdown() { TRACE("OGGshutdown"); return 1; }
 int MOVinit() { TRACE("MOVinit"); return 1; }
 int MOVpollEvents() { TRACE("MOVpollEvents"); return 0; }
 void MOVreset() { TRACE("MOVreset"); }

@@ -7,7 +7,7 @@ extern int32_t SoundAvailable;  // 1 once the channel layer started
 int DSLcreate(PLTwindow window, uint32_t formatBit);
 void DSLrelease();
 int OGGinit();
-void OGGshutdown();
+int OGGshutdown();
 int MOVinit();
 int MOVpollEvents();
 void MOVreset();
