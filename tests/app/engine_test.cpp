@@ -20,7 +20,7 @@
 #include "sound/voice.h"
 #include "files/path.h"
 #include "fixtures.h"
-#include "wavwriter.h"
+#include "sndwriter.h"
 #include "text/standins.h"
 #include "harness.h"
 #include "scripts.h"
