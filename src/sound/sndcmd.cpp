@@ -269,7 +269,10 @@ void switchLoopingEffect() {
     char name[kLoopSeNameBytes];
     VMregisterText(kLoopSeRegister, name, sizeof name);
     const int32_t* v = &GlobalVars[kLoopSeVars];
-    stopByExt(name, v[0], v[0]);
+    // A name kept without its extension is stopped by the channel's record; the
+    // original stopped nothing then, and a silenced effect class went on looping.
+    if (formatOfExt(name) >= 3) stopByExt(name, v[0], v[0]);
+    else SNDstopChannel(v[0]);
     if (seLimit != 0) SNDplayChannel(name, v[0], v[1], v[2], v[3], v[4]);
 }
 
