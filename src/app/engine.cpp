@@ -18,6 +18,8 @@
 #include "save/standins.h"
 #include "script/interp.h"
 #include "script/vars.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
 #include "sound/standins.h"
 #include "text/standins.h"
 
@@ -109,6 +111,7 @@ int32_t ENGframe(int32_t ticks) {
             CHIPupdateAll();
         }
         FrameClock.lastTicks++;
+        PLTaudioTick((uint32_t)FrameClock.period);  // the headless device renders the tick's sound
         e.frameDrawn = 0;
         if (SkipPageEndFlag) {
             SkipPageEndFlag = 0;

@@ -1,14 +1,9 @@
 #include "sound/standins.h"
 #include "base/trace.h"
 
-int32_t SoundAvailable;
 int32_t SNDstandinVoiceBusyPolls;
 int32_t SNDstandinLastSysVoice[3];
 
-int DSLcreate(PLTwindow, uint32_t) { TRACE("DSLcreate"); return 1; }
-void DSLrelease() { TRACE("DSLrelease"); }
-int OGGinit() { TRACE("OGGinit"); return 1; }
-void OGGshutdown() { TRACE("OGGshutdown"); }
 int SNDloadChannel(const char*, int) { TRACE("SNDloadChannel"); return 0; }
 int SNDplaySysVoice(int ch, int character, int selector) {
     TRACE("SNDplaySysVoice");
@@ -40,7 +35,6 @@ void MOVclose(int32_t) {
     MOVstandinPlaying = 0;
 }
 int32_t MOVanyPlaying() { return MOVstandinPlaying; }
-int OGGreinit() { TRACE("OGGreinit"); return 1; }
 void SNDsetBgmMaster(int32_t l, int32_t r) { SNDstandinMasters[0][0] = l, SNDstandinMasters[0][1] = r; }
 void SNDsetSeMaster(int32_t l, int32_t r) { SNDstandinMasters[1][0] = l, SNDstandinMasters[1][1] = r; }
 void SNDsetVoiceMaster(int32_t l, int32_t r) { SNDstandinMasters[2][0] = l, SNDstandinMasters[2][1] = r; }
