@@ -55,6 +55,7 @@ int PLTinit(const PLTbackend* backend) {
 }
 
 void PLTshutdown() {
+    PLTaudioClose();
     if (g_backend && g_backend->shutdown) g_backend->shutdown();
     g_backend = nullptr;
     g_windows.clear();

@@ -335,6 +335,7 @@ int PLTvoiceSetNotify(PLTvoice v, const uint32_t* positions, int count, PLTvoice
 // given layout (1 or 2 channels; 8-bit unsigned or 16-bit signed samples) at the
 // device's rate, advancing them; silence while nothing plays.
 void PLTmixRender(void* out, int frames, int channels, int bits);
+void PLTaudioRunBarrier();  // the barrier set above, if any
 // The device functions of a backend.
 struct PLTaudioDevice {
     int (*open)(const PLTaudioFormat& format);

@@ -125,6 +125,12 @@ int DSLsetPan(int32_t ch, int32_t percent);     // -100..100 -> -10000..10000
 // wrap, modulo totalSamples and the stream-loop fold); also stored in logicalPos.
 int32_t DSLgetLogicalPos(int32_t ch);
 
+// The fields a streaming output keeps in its channel (taken under the layer's lock, as
+// the output writes them from its producer's thread).
+int DSLsetTotal(int32_t ch, int32_t frames);
+int DSLsetStreamLoop(int32_t ch, int32_t start, int32_t end);
+int DSLsetStaticLoop(int32_t ch, int32_t start, int32_t end);
+
 // Changes whenever the channel's buffer is created or released, so that a streaming
 // output can tell that its channel was taken over.
 uint32_t DSLgeneration(int32_t ch);

@@ -100,7 +100,7 @@ public:
     bool Busy();
     int32_t LoopStart() const { return loopStart; }
     int32_t LoopEnd() const { return loopEnd; }
-    int64_t TotalFrames();  // ov_pcm_total, 0 when closed
+    int64_t TotalFrames() const { return totalFrames; }  // the file's length in frames, 0 when closed
 
     int32_t poolIndex = -1;
 
@@ -147,6 +147,8 @@ private:
     int32_t loopStart = -1, loopEnd = -1;
     OggVorbis_File vf{};
     bool vfOpen = false;
+    int64_t totalFrames = 0;           // ov_pcm_total at open
+    std::atomic<int64_t> tellFrames{0};  // the decode thread's position, for Tell
 
     // The command queue of the decode thread.
     std::mutex qlock;

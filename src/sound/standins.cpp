@@ -1,12 +1,6 @@
 #include "sound/standins.h"
 #include "base/trace.h"
 
-int32_t SoundAvailable;
-
-int DSLcreate(PLTwindow, uint32_t) { TRACE("DSLcreate"); return 1; }
-void DSLrelease() { TRACE("DSLrelease"); }
-int OGGinit() { TRACE("OGGinit"); return 1; }
-int OGGshutdown() { TRACE("OGGshutdown"); return 1; }
 int MOVinit() { TRACE("MOVinit"); return 1; }
 int MOVpollEvents() { TRACE("MOVpollEvents"); return 0; }
 void MOVreset() { TRACE("MOVreset"); }
@@ -23,4 +17,3 @@ void MOVclose(int32_t) {
     MOVstandinPlaying = 0;
 }
 int32_t MOVanyPlaying() { return MOVstandinPlaying; }
-int OGGreinit() { TRACE("OGGreinit"); return 1; }

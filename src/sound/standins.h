@@ -3,11 +3,6 @@
 #include <cstdint>
 #include "platform/platform.h"
 
-extern int32_t SoundAvailable;  // 1 once the channel layer started
-int DSLcreate(PLTwindow window, uint32_t formatBit);
-void DSLrelease();
-int OGGinit();
-int OGGshutdown();
 int MOVinit();
 int MOVpollEvents();
 void MOVreset();
@@ -16,12 +11,11 @@ int32_t MOVfindBySurface(int32_t surface);
 void MOVenterLock(int32_t slot);
 void MOVleaveLock(int32_t slot);
 
-// Movies around a display switch and the close box; the stream layer's window.
+// Movies around a display switch and the close box.
 void MOVsuspendAll();
 void MOVresumeAll();
 void MOVclose(int32_t slot);  // -1: all
 int32_t MOVanyPlaying();
 extern int32_t MOVclosing;  // set while a movie slot is being closed
-int OGGreinit();
 
 extern int32_t MOVstandinPlaying;          // test control: what MOVanyPlaying reports

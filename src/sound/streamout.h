@@ -88,8 +88,10 @@ private:
     uint32_t blockAlign = 0;
     uint32_t generation = 0;  // of the channel's buffer at Create
     int32_t freeSegments = kStreamSegments;
-    bool waiting = false;
+    bool waiting = false;   // the producer waits in WriteChunk
+    bool inFlight = false;  // the producer holds a segment it is writing
     const std::atomic<int>* wakeFlag = nullptr;
     std::mutex lock;  // segments, write offset and playing, shared with the mixer
     std::condition_variable freed;
+    std::mutex volumeLock;  // the stored volumes and their application
 };

@@ -18,3 +18,8 @@ int WAVparse(const uint8_t* image, uint32_t size, WaveInfo* out);
 
 // Whether a format is one the mixer plays (the rules above); fills the mixer format.
 bool WAVplayable(const WaveFormat& f, PLTaudioFormat* out);
+
+// The format of a buffer the engine fills itself: plain PCM up to two channels, else
+// extensible with the masks 0x33, 0x3F and 0xFF for 4, 6 and 8 channels (and the
+// valid-bits field 1, as the original's decoder set it).
+WaveFormat WAVmakeFormat(int32_t channels, int32_t bits, int32_t rate);

@@ -15,6 +15,7 @@
 #include "save/standins.h"
 #include "script/interp.h"
 #include "script/vars.h"
+#include "sound/dsl.h"
 #include "sound/sndcmd.h"
 #include "sound/standins.h"
 #include "sound/voice.h"
@@ -262,9 +263,10 @@ TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
 TEST_F(Engine, ExitVoiceWaitIsBounded) {
     // A looping sound on channel 7 never ends by itself.
     const std::string dir = HARNtempDir();
-    FIXwrite(dir, "Sound/SEloop.WAV", FIXwav(22050, 1, std::vector<int16_t>(2205, 1000)));
+    FIXwrite(dir, "Sound/SEloop.WAV", WAVfile(1, 22050, 16, std::vector<int16_t>(2205, 1000)));
     PLTsetGameFolder(dir.c_str());
-    if (SNDplayChannel("SEloop", 7, 0, -1, 100, 100) != 3) GTEST_SKIP() << "no channel layer yet";
+    ASSERT_EQ(DSLcreate(AppState.mainWindow, 0x800), 1);
+    ASSERT_EQ(SNDplayChannel("SEloop", 7, 0, -1, 100, 100), 3);
     ExitVoiceCharacter = 1;
     uint32_t start = PLTnowMs();
     ENGterm();
@@ -277,7 +279,7 @@ TEST_F(Engine, ExitVoiceSelection) {
     // The entry played shows in the name the search leaves on channel 7.
     const std::string dir = HARNtempDir();
     for (const char* f : {"Sound/SV4_1.WAV", "Sound/SV4_7.WAV"})
-        FIXwrite(dir, f, FIXwav(22050, 1, std::vector<int16_t>(64, 0)));
+        FIXwrite(dir, f, WAVfile(1, 22050, 16, std::vector<int16_t>(64, 0)));
     PLTsetGameFolder(dir.c_str());
     struct Case {
         int32_t character, value27;

@@ -3,11 +3,15 @@
 // registry key and the saved record layouts.
 #include "base/checked.h"
 #include "save/standins.h"
+#include "app/appstate.h"
 #include "script/vars.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
 #include "sound/sndcmd.h"
 #include "cmdcall.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "sndcmdfix.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -15,13 +19,7 @@
 
 namespace {
 
-struct SndCmd : ::testing::Test {
-    std::string dir;
-    void SetUp() override {
-        ASSERT_TRUE(HARNopenDisplay());
-        dir = FIXgameFolder();
-    }
-    void file(const char* rel) { FIXwrite(dir, rel, FIXbytes("x")); }
+struct SndCmd : SndCmdTest {
     static std::string search(const char* name, int32_t limit, SNDFormat* f) {
         char path[260];
         *f = SNDsearch(name, limit, path, sizeof path);

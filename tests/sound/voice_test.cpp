@@ -1,12 +1,16 @@
 // The voice tables, the name table, the voice-wait word and the system voices with
 // their weighted pick.
 #include "files/random.h"
+#include "app/appstate.h"
 #include "script/vars.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "cmdcall.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "sndcmdfix.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -14,16 +18,13 @@
 
 namespace {
 
-struct Voice : ::testing::Test {
-    std::string dir;
+struct Voice : SndCmdTest {
     void SetUp() override {
-        ASSERT_TRUE(HARNopenDisplay());
-        dir = FIXgameFolder();
+        SndCmdTest::SetUp();
         // Under limit 0 a voice is found and recorded without the channel layer playing
         // it, which is all a pick needs to count as played.
         voiceLimit = 0;
     }
-    void file(const char* rel) { FIXwrite(dir, rel, FIXbytes("x")); }
     // The generator's next draw below n, without consuming it.
     static uint32_t peek(uint32_t n) {
         const uint32_t s = RNDstate;

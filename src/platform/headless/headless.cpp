@@ -31,6 +31,7 @@ int hlInit() {
     g_presents.clear();
     g_handle = 0;
     g_pointer = HLpointerState{};
+    HLaudioReset();
     return 1;
 }
 
@@ -142,7 +143,7 @@ const PLTbackend kHeadless = {
     hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
     hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
     hlCursorShow,
-    nullptr,
+    &HLaudioDevice,
 };
 
 void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }
