@@ -18,7 +18,10 @@
 #include "soundscene.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -136,6 +139,13 @@ TEST_F(SndPlay, OggMusicStreamsAndStops) {
     EXPECT_NE(OGGstreams[6]->GetState(), 0);
     CALLcmd("MGetPos", {6, 61});
     EXPECT_GT(GlobalVars[61], 0);
+    // The playing stream again: the same stream goes on.
+    const OggStream* stream = OGGstreams[6];
+    EXPECT_EQ(SNDplayBgm("bgm2", 6, 0, -1, 50, 50), 4);
+    EXPECT_EQ(OGGstreams[6], stream);
+    ticks(2);
+    CALLcmd("MGetPos", {6, 62});
+    EXPECT_GT(GlobalVars[62], GlobalVars[61]);
     EXPECT_EQ(CALLcmd("MStop", {0}), 0u);
     EXPECT_EQ(BgmFormat, 0);
     EXPECT_EQ(OGGstreams[6] ? OGGstreams[6]->GetState() : 0, 0);
@@ -190,6 +200,27 @@ TEST_F(SndPlay, LoopingEffectFollowsTheEffectLimit) {
     EXPECT_TRUE(plays(5));
     GlobalVars[45] = 40;  // a channel that does not exist: nothing
     CALLcmd("Config", {2, 0, 100, 101, 102});
+}
+
+TEST_F(SndPlay, MastersReapplyRequestsAndSkipTheMusicChannel) {
+    auto loud = [] {
+        std::vector<int16_t> out(2 * 2000);
+        PLTmixRender(out.data(), 2000, 2, 16);
+        int peak = 0;
+        for (int16_t v : out) peak = std::max(peak, std::abs((int)v));
+        return peak;
+    };
+    wav("Sound/SEa.WAV", 22050);
+    wav("Sound/bgm.WAV", 22050);
+    EXPECT_EQ(SNDplayBgm("bgm", 0, 0, -1, 100, 100), 3);
+    EXPECT_EQ(SNDplayChannel("SEa", 1, 0, -1, 100, 100), 3);
+    SNDsetSeMaster(0, 0);  // effects silent; the music's channel keeps its masters
+    EXPECT_GT(loud(), 4000);
+    SNDstopBgm();
+    EXPECT_EQ(loud(), 0);
+    SNDsetSeMaster(100, 100);  // the stored request again under the new master
+    EXPECT_GT(loud(), 4000);
+    EXPECT_EQ(SNDChannelParams[1][3].volumeL, 100);
 }
 
 TEST_F(SndPlay, VoiceWaitAsksTheListedChannels) {
