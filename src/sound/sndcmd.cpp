@@ -112,6 +112,14 @@ bool playStatic(int32_t ch, int32_t l, int32_t r, int32_t loopStart) {
 
 enum class Mode { Load, PlayLoaded, Play };
 
+// Whether the channel's buffer was loaded from this file. A loaded music plays only its
+// own buffer: the original played whatever the channel held (another sound, or a
+// stream's ring) when the Ogg music it was asked for could not play.
+bool holdsFile(int32_t ch, const char* path) {
+    const DSLChannel* c = DSLgetChannel(ch);
+    return c && c->buffer && FILEcompareNames(c->name, path) == 0;
+}
+
 // Whether the recorded music is this file and its channel still sounds: a finished
 // music of the same name starts again.
 bool musicSounds(SNDFormat f, const char* path) {
@@ -154,7 +162,7 @@ SNDFormat cascade(bool music, char* path, size_t cap, int32_t ch, SNDFormat f, i
     if (limit >= 3 && f == 3) {
         if (keep && musicSounds(3, path)) return 3;
         stop();
-        bool ok = m == Mode::PlayLoaded || DSLloadTable(ch, path);
+        bool ok = m == Mode::PlayLoaded ? !music || holdsFile(ch, path) : DSLloadTable(ch, path) != 0;
         if (ok && m != Mode::Load) {
             setStaticLoop(ch, loopStart, loopEnd);
             ok = playStatic(ch, l, r, loopStart);

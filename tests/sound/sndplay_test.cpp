@@ -151,6 +151,30 @@ TEST_F(SndPlay, OggMusicStreamsAndStops) {
     EXPECT_EQ(OGGstreams[6] ? OGGstreams[6]->GetState() : 0, 0);
 }
 
+TEST_F(SndPlay, LoadedMusicPlaysOnceLoaded) {
+    ogg("Sound/bgm3.ogg", 44100);
+    wav("Sound/bgm4.WAV", 22050);
+    CALLcmd("MLoad", {6, "bgm3"});
+    EXPECT_EQ(BgmFormat, 4);
+    EXPECT_FALSE(plays(6));
+    CALLcmd("MLPlay", {6, "bgm3", 0, -1, 100, 100});
+    ticks(2);
+    EXPECT_TRUE(plays(6));
+    // MLPlay of an Ogg music that was never loaded on its channel plays nothing, and
+    // never the buffer the channel holds from another sound as if it were the music.
+    wav("Sound/SEx.WAV", 22050);
+    EXPECT_EQ(SNDplayChannel("SEx", 8, -1, -1, 100, 100), 3);
+    SNDstopChannel(8);
+    EXPECT_EQ(SNDplayLoadedBgm("bgm3", 8, 0, -1, 100, 100), 0);
+    EXPECT_FALSE(plays(8));
+    // A loaded WAV music plays from its buffer.
+    CALLcmd("MLoad", {7, "bgm4"});
+    EXPECT_EQ(BgmFormat, 3);
+    EXPECT_FALSE(plays(7));
+    EXPECT_EQ(SNDplayLoadedBgm("bgm4", 7, 0, -1, 100, 100), 3);
+    EXPECT_TRUE(plays(7));
+}
+
 TEST_F(SndPlay, FormatSwitchCarriesTheLiveMusicOver) {
     ogg("m.ogg", 44100);
     wav("m.WAV", 22050);
