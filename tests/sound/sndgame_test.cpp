@@ -81,7 +81,7 @@ constexpr double kTickMs = 15.0;
 
 TEST(SoundGame, EffectStartsInItsTickAndMusicLoopsSeamlessly) {
     // The effect: 0.1 s of 882 Hz at 22050 Hz mono; the music: 441 Hz at 44100 Hz
-    // stereo, 26000 frames, looped from 4400 to 22000 (176 whole periods).
+    // stereo, 26050 frames, looped from 4400 to 22000 (176 whole periods).
     const std::string dir = HARNtempDir();
     ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/sound", dir));
     SNDSCENEwriteFixture(dir);
@@ -102,7 +102,7 @@ TEST(SoundGame, EffectStartsInItsTickAndMusicLoopsSeamlessly) {
     EXPECT_NEAR(frequency(s, effect, effectEnd, r.rate), 882.0, 3.0);
 
     // The music from tick 20 on: 441 Hz without a silent stretch or a jump, well past
-    // the end of the file (26000 frames) and so through several loop points.
+    // the end of the file (26050 frames) and so through several loop points.
     const size_t music = firstLoud(s, (size_t)(20 * perTick), 300);
     ASSERT_LT(music, (size_t)(22 * perTick));
     const size_t end = s.size() - 200;

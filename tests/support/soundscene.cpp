@@ -15,7 +15,7 @@ std::vector<int16_t> SNDSCENEsine(int rate, int channels, double hz, int frames,
 
 void SNDSCENEwriteFixture(const std::string& gameDir) {
     FIXwrite(gameDir, "Sound/SEbeep.WAV", WAVfile(1, 22050, 16, SNDSCENEsine(22050, 1, 882, 2205, 12000)));
-    FIXwrite(gameDir, "Sound/bgmloop.ogg", OGGfile(2, 44100, SNDSCENEsine(44100, 2, 441, 26000, 10000), 0.6f));
+    FIXwrite(gameDir, "Sound/bgmloop.ogg", OGGfile(2, 44100, SNDSCENEsine(44100, 2, 441, 26050, 10000), 0.6f));
 }
 
 void SNDSCENEwriteDemo(const std::string& gameDir) {
