@@ -155,6 +155,14 @@ int OggStream::Open(const char* name) {
     uint32_t n = 0;
     uint8_t* block = name ? FILEload(name, &n, 0, 0) : nullptr;
     if (!block) return 0;
+    return OpenImage(block, n);
+}
+
+int OggStream::OpenImage(uint8_t* block, uint32_t n) {
+    if (data || !block) {
+        if (block && block != data) FILEfree(block);
+        return 0;
+    }
     data = block;
     size = n;
     readPos = startOffset = 0;

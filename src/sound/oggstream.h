@@ -82,6 +82,8 @@ public:
     int SetOutput(StreamOut* output) override;
     int SetCallback(SoundCallback fn, void* user) override;
     int Open(const char* name) override;
+    // Open over an image the stream takes over (a FILEload block, freed with FILEfree).
+    int OpenImage(uint8_t* block, uint32_t size);
     int Close() override;
     int32_t GetState() override { return state.load(); }
     int Play() override;

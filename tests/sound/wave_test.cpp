@@ -3,6 +3,10 @@
 #include "sound/wave.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -103,6 +107,31 @@ TEST(Wave, BuiltFormatsForMoreThanTwoChannelsAreExtensible) {
         EXPECT_EQ(f.avgBytesPerSec, 44100u * c.channels * 2);
         EXPECT_TRUE(WAVplayable(f, nullptr)) << c.channels;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// KESTREL_WRITE_SEEDS=DIR writes the fuzzers' seed files: DIR/wave and DIR/oggopen.
+TEST(SoundSeeds, WriteFuzzSeedsWhenAsked) {
+    const char* dir = std::getenv("KESTREL_WRITE_SEEDS");
+    if (!dir || !*dir) GTEST_SKIP() << "KESTREL_WRITE_SEEDS not set";
+    const std::string d = dir;
+    std::filesystem::create_directories(d + "/wave");
+    std::filesystem::create_directories(d + "/oggopen");
+    auto write = [](const std::string& path, const SndBytes& b) {
+        std::ofstream f(path, std::ios::binary);
+        f.write((const char*)b.data(), (std::streamsize)b.size());
+    };
+    write(d + "/wave/stereo16.wav", WAVfile(2, 44100, 16, SNDtone(2, 64, 44100)));
+    write(d + "/wave/mono8.wav", WAVfile(1, 11025, 8, SNDtone(1, 64, 11025)));
+    write(d + "/wave/extensible.wav",
+          WAVriff({WAVchunk("LIST", SndBytes(4, 0)),
+                   WAVchunk("fmt ", WAVfmtBody(0xFFFE, 4, 48000, 16, -1, WAVextensible(16, 0x33, true))),
+                   WAVchunk("data", WAVpcm(SNDtone(4, 16, 48000), 16))}));
+    write(d + "/oggopen/mono.ogg", OGGfile(1, 22050, SNDtone(1, 2000, 22050), 0.0f));
+    write(d + "/oggopen/stereo.ogg", OGGfile(2, 44100, SNDtone(2, 3000, 44100), 0.0f));
 }
 
 }  // namespace
