@@ -247,6 +247,19 @@ TEST_F(SndPlay, MastersReapplyRequestsAndSkipTheMusicChannel) {
     EXPECT_EQ(SNDChannelParams[1][3].volumeL, 100);
 }
 
+TEST_F(SndPlay, SndInitRestartsTheLayersAndKeepsTheRecords) {
+    wav("Sound/SEa.WAV", 22050);
+    EXPECT_EQ(SNDplayChannel("SEa", 1, 0, -1, 100, 100), 3);
+    seLimit = 3;
+    EXPECT_EQ(CALLcmd("SndInit", {}), 0u);
+    EXPECT_EQ(SoundAvailable, 1);
+    EXPECT_FALSE(plays(1));  // the channels went with the layer
+    EXPECT_STREQ(SNDChannelName[1], "Sound\\SEa.WAV");
+    EXPECT_EQ(seLimit, 3);
+    EXPECT_EQ(SNDplayChannel("SEa", 1, 0, -1, 100, 100), 3);
+    EXPECT_TRUE(plays(1));
+}
+
 TEST_F(SndPlay, VoiceWaitAsksTheListedChannels) {
     wav("Sound/01_00002.WAV", 22050);
     SNDplayChannel("01_00002", 9, -1, -1, 100, 100);
