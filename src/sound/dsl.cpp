@@ -73,18 +73,6 @@ DSLChannel* DSLgetChannel(int32_t ch) { return ch >= 0 && ch < kDSLchannels ? &D
 
 uint32_t DSLgeneration(int32_t ch) { return ch >= 0 && ch < kDSLchannels ? g_generation[ch].load() : 0; }
 
-void DSLreset() {
-    DSLrelease();
-    Guard g(g_lock);
-    for (int ch = 0; ch < kDSLchannels; ch++) {
-        if (DSLChannels[ch].buffer) PLTvoiceFree(DSLChannels[ch].buffer);
-        DSLChannels[ch] = DSLChannel{};
-        g_lastFrames[ch] = 0;
-    }
-    g_window = 0;
-    SoundAvailable = 0;
-}
-
 bool DSLformatFromBit(uint32_t bit, PLTaudioFormat* out) {
     static const int32_t kRates[5] = {11025, 22050, 44100, 48000, 96000};
     for (int group = 0; group < 5; group++) {

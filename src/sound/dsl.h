@@ -136,5 +136,3 @@ int DSLsetStaticLoop(int32_t ch, int32_t start, int32_t end);
 uint32_t DSLgeneration(int32_t ch);
 // Called (with the layer's lock held) whenever a channel's buffer changes hands.
 extern void (*DSLreuseHook)(int32_t ch);
-
-void DSLreset();  // start-up and tests: the layer off, channels cleared

@@ -96,6 +96,7 @@ long OggStream::memTell(void* source) {
 OggStream::OggStream() = default;
 
 OggStream::~OggStream() {
+    Stop();
     Close();
     if (data) FILEfree(data);
     data = nullptr;

@@ -77,7 +77,7 @@ private:
     bool channelIsOurs();
 
     int32_t runFlag = 1;
-    int32_t state = -1;   // -1 not created, 0 created
+    std::atomic<int32_t> state{-1};  // -1 not created, 0 created
     int32_t segment = 0;  // the segment the next WriteChunk fills
     uint32_t writeOffset = 0;
     int32_t volLeft = 0, volRight = 0;

@@ -93,6 +93,26 @@ TEST_F(DSL, A22kSoundPlaysForItsOwnLengthOnThe44kDevice) {
     EXPECT_EQ(DSLgetPlayPos(5), -1);
 }
 
+TEST_F(DSL, EightBitAndManyChannelSoundsReachBothSides) {
+    // 8-bit samples are unsigned around 128: 0xC0 is +0.5 of full scale.
+    put("u8.wav", WAVriff({WAVchunk("fmt ", WAVfmtBody(1, 1, 44100, 8)), WAVchunk("data", SndBytes(100, 0xC0))}));
+    // Four channels (front left, front right, back left, back right): each side is the
+    // mean of its two.
+    put("quad.wav", WAVfile(4, 44100, 16, constant(4, 100, {8000, -4000, 2000, -2000})));
+    struct Case {
+        const char* name;
+        int left, right;
+    } cases[] = {{"Sound\\u8.wav", 16384, 16384}, {"Sound\\quad.wav", 5000, -3000}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(DSLloadTable(6, c.name), 1) << c.name;
+        DSLsetVolume(6, 100);
+        DSLplay(6, 0);
+        std::vector<int16_t> out = mix(4);
+        EXPECT_EQ(out[4], c.left) << c.name;
+        EXPECT_EQ(out[5], c.right) << c.name;
+    }
+}
+
 // Frame k of a ramp sound is (k, -k): the output shows which frame played.
 SndBytes ramp(int frames) {
     std::vector<int16_t> s;
