@@ -30,6 +30,8 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
+#include "sound/sndcmd.h"
+#include "sound/voice.h"
 #include "text/standins.h"
 
 #include <cstring>
@@ -73,6 +75,8 @@ void APPresetAll() {
     INPresetCursor();
     WINresetSwitch();
     SYSresetCommands();
+    SNDresetCommands();
+    VOCreset();
     PAGEresetModeFlags();
     APPframesRun = 0;
 }

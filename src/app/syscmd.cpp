@@ -9,7 +9,7 @@
 #include "script/interp.h"
 #include "script/regs.h"
 #include "script/vmstack.h"
-#include "sound/standins.h"
+#include "sound/sndcmd.h"
 #include "text/standins.h"
 
 #include <cstring>

@@ -56,6 +56,7 @@ int PLTinit(const PLTbackend* backend) {
 }
 
 void PLTshutdown() {
+    PLTaudioClose();
     if (g_backend && g_backend->shutdown) g_backend->shutdown();
     g_backend = nullptr;
     g_windows.clear();

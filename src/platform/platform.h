@@ -277,6 +277,80 @@ void PLTcursorAnimate(uint32_t nowMs); // the frame driver's call: moves the ani
 void PLTsetGameFolder(const char* hostPath);  // host encoding (UTF-8)
 const char* PLTgameFolder();                  // host path, no trailing slash
 
+// ------------------------------------------------------------------ audio
+// A software mixer in place of sound buffers. A voice holds PCM of its own format
+// (1-8 channels of unsigned 8-bit or signed 16-bit samples, interleaved, at any rate
+// from 100 to 768000 Hz) and plays it, resampled and downmixed, into the output device.
+// All voice calls may come from any thread; one lock guards the voices.
+using PLTvoice = uint32_t;  // 0 = none
+struct PLTaudioFormat {
+    int32_t rate;
+    int32_t channels;
+    int32_t bits;
+};
+// Opens the output device (the backend's: a real device, or headless rendering on
+// demand) in the given format: 1 or 2 channels of 8 or 16 bits. 1 ok. Voices live
+// independently of the device; without one, nothing advances.
+int PLTaudioOpen(const PLTaudioFormat& format);
+void PLTaudioClose();
+int PLTaudioIsOpen();
+PLTaudioFormat PLTaudioDeviceFormat();  // {0, 0, 0} while closed
+// One logic tick of ms milliseconds has passed: the headless device renders exactly
+// that much (the remainder of a frame carried to the next tick); a real device plays
+// on its own and ignores it.
+void PLTaudioTick(uint32_t ms);
+// Called by the headless device before each tick's rendering, so that producers
+// feeding voices from their own threads can be waited for (deterministic output).
+void PLTaudioSetBarrier(void (*barrier)());
+
+// The voice's buffer of bytes (a whole number of frames; at least one frame). 0 on a
+// bad format or size.
+PLTvoice PLTvoiceCreate(const PLTaudioFormat& format, uint32_t bytes);
+void PLTvoiceFree(PLTvoice v);
+// Copies bytes into the buffer at a byte offset, wrapping at its end (at most one
+// buffer's worth); returns the bytes copied.
+uint32_t PLTvoiceWrite(PLTvoice v, uint32_t offset, const void* data, uint32_t bytes);
+// Plays from the current position; a one-shot voice stops at its end and rewinds to
+// frame 0, a looping one goes on at frame 0. Resets the played-frame counter.
+int PLTvoicePlay(PLTvoice v, int looping);
+int PLTvoiceStop(PLTvoice v);                   // keeps the position
+int PLTvoiceSetPosition(PLTvoice v, uint32_t frame);
+// Loop points in frames: after frame loopEnd - 1 the voice plays frame max(loopStart, 0),
+// looping or not. loopEnd <= 0: none; a loop end past the buffer is clamped to it.
+int PLTvoiceSetLoop(PLTvoice v, int32_t loopStart, int32_t loopEnd);
+// Volume in hundredths of a decibel (0 full, -10000 silent, clamped to that range).
+// Pan likewise (-10000..10000): p > 0 attenuates the left side by p/100 dB, p < 0 the
+// right side by -p/100 dB; +-10000 silences that side.
+int PLTvoiceSetVolume(PLTvoice v, int32_t volume);
+int PLTvoiceSetPan(PLTvoice v, int32_t pan);
+struct PLTvoiceState {
+    int32_t playing;
+    uint32_t position;      // the play cursor in frames
+    uint64_t framesPlayed;  // frames consumed since the last play, loops included
+    uint32_t frames;        // the buffer's length in frames
+};
+int PLTvoiceGetState(PLTvoice v, PLTvoiceState* out);  // 1 when the voice exists
+// Notification positions (frames, at most kPLTvoiceNotifies): when the cursor moves past
+// position i, fn (user, i) is called from inside the mixer, with the voice lock held: it
+// must not call the voice functions. Returning PLTNOTIFY_STOP stops the voice and rewinds
+// it to frame 0. count 0 removes them.
+constexpr int kPLTvoiceNotifies = 8;
+enum : int { PLTNOTIFY_GO_ON = 0, PLTNOTIFY_STOP = 1 };
+using PLTvoiceNotifyFn = int (*)(void* user, int index);
+int PLTvoiceSetNotify(PLTvoice v, const uint32_t* positions, int count, PLTvoiceNotifyFn fn, void* user);
+
+// The device side, for the backends: mixes the playing voices into frames of the
+// given layout (1 or 2 channels; 8-bit unsigned or 16-bit signed samples) at the
+// device's rate, advancing them; silence while nothing plays.
+void PLTmixRender(void* out, int frames, int channels, int bits);
+void PLTaudioRunBarrier();  // the barrier set above, if any
+// The device functions of a backend.
+struct PLTaudioDevice {
+    int (*open)(const PLTaudioFormat& format);
+    void (*close)();
+    void (*tick)(uint32_t ms);
+};
+
 // ------------------------------------------------------------------ backend
 struct PLTbackend {
     const char* name;
@@ -307,6 +381,7 @@ struct PLTbackend {
     void (*cursorDrop)(int c);
     void (*cursorShow)(int c, int f);
     void (*localTime)(PLTsystemTime* out);  // null: the host's local time
+    const PLTaudioDevice* audio;  // null: no sound device
 };
 
 // Selects the backend; its init runs here. 1 ok, 0 when the backend cannot start.

@@ -39,6 +39,7 @@ int hlInit() {
     g_presents.clear();
     g_handle = 0;
     g_pointer = HLpointerState{};
+    HLaudioReset();
     return 1;
 }
 
@@ -159,6 +160,7 @@ const PLTbackend kHeadless = {
     hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
     hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
     hlCursorShow,    hlLocalTime,
+    &HLaudioDevice,
 };
 
 void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }

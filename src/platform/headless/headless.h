@@ -1,4 +1,5 @@
-// The headless backend: no window system, no sound device, a virtual clock.
+// The headless backend: no window system, a sound device that renders on demand, a
+// virtual clock.
 // Deterministic: a run of N frames gives the same results on every machine.
 // Tests and the --headless driver script it through the calls below.
 #pragma once
@@ -79,3 +80,13 @@ struct HLpointerState {
     PLTrect textInputRect{};
 };
 const HLpointerState& HLpointer();
+
+// Audio: the device renders one tick of sound per logic tick. With capture on, what it
+// renders is kept (16-bit stereo at the device's rate) for a test or --audio.
+extern const PLTaudioDevice HLaudioDevice;
+void HLaudioReset();             // by the backend's start
+void HLaudioCapture(int on);     // also clears what was kept
+const std::vector<int16_t>& HLaudioSamples();
+int HLaudioRate();
+uint64_t HLaudioFramesRendered();
+int HLaudioWriteWav(const char* hostPath);  // 1 ok

@@ -517,6 +517,7 @@ const PLTbackend kSdl = {
     sdlMessageBox,   sdlDisplayOpen, sdlDisplayClose,  sdlPresent,       sdlSetVsync,   sdlWindowRects,
     sdlDesktop,      sdlWarp,        sdlTextInputOpen, sdlTextInputRect, sdlCursorMake, sdlCursorDrop,
     sdlCursorShow,   nullptr,
+    &SDLaudioDevice,
 };
 
 }  // namespace
