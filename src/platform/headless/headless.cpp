@@ -141,7 +141,7 @@ const PLTbackend kHeadless = {
     hlPump,          hlWindowCreate, hlWindowDestroy, hlWindowShow,   hlWindowMove,     hlWindowSetTitle,
     hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
     hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
-    hlCursorShow,
+    hlCursorShow,    nullptr,
 };
 
 void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }
