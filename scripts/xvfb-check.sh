@@ -12,8 +12,11 @@ build="${1:-build}"
 kestrel="$build/kestrel"
 compare="$build/shotcompare"
 game="$build/games/pointer"
-for tool in Xvfb xwd xdotool xwininfo xprop openbox "$kestrel" "$compare"; do
+for tool in Xvfb xwd xdotool xwininfo xprop openbox; do
     command -v "$tool" >/dev/null 2>&1 || { echo "xvfb-check: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+for tool in "$kestrel" "$compare"; do
+    [ -x "$tool" ] || { echo "xvfb-check: $tool is missing (make build builds it)"; exit 1; }
 done
 [ -d "$game/ScrBin" ] || { echo "xvfb-check: no fixture game at $game"; exit 1; }
 
@@ -181,10 +184,10 @@ run_desktop() {
     xdotool mousemove 640 10
     waitfor 5 "fullscreen: the pointer in the bar above (Return held)" reads 400 -14 no
     xdotool keyup Return
-    xdotool mousemove 640 1010 mousedown 1
-    waitfor 5 "fullscreen: a click in the bar below" reads 400 611 no
-    xdotool mousemove 1279 991
-    waitfor 5 "fullscreen: the button held at the page's last pixel" reads 799 599 yes
+    xdotool mousemove 1279 991 mousedown 1
+    waitfor 5 "fullscreen: the left button held at the page's last pixel" reads 799 599 yes
+    xdotool mousemove 640 1010
+    waitfor 5 "fullscreen: the left button held in the bar below" reads 400 611 no
     xdotool mouseup 1 mousemove 800 512
     waitfor 5 "fullscreen: the pointer at 800,512" reads 500 300 no
 
