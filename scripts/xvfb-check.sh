@@ -240,11 +240,13 @@ run_desktop() {
 }
 
 # ---------------------------------------------------------------- the two desktops
+export XDG_RUNTIME_DIR="$work"  # the instance lock of this run only
 # The page the window must show, from a headless run of the same game.
 "$kestrel" --headless --frames 30 --screenshot "$work/page.png" "$game" >"$work/kestrel.log" 2>&1 ||
     fail "the headless run failed"
 
-Xvfb -displayfd 3 -screen 0 ${SW}x${SH}x24 -wr -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# No reset when the last client leaves: a client connecting meanwhile would be refused.
+Xvfb -displayfd 3 -screen 0 ${SW}x${SH}x24 -wr -noreset -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xpid=$!
 n=0
 while [ ! -s "$work/display" ]; do
@@ -256,7 +258,6 @@ done
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 export SDL_VIDEODRIVER=x11
-export XDG_RUNTIME_DIR="$work"  # the instance lock of this run only
 x_answers() {
     seen="no answer: $(tail -n 2 "$work/xvfb.log")"
     xprop -root >/dev/null 2>&1
@@ -266,7 +267,9 @@ waitfor 10 "the X server $DISPLAY does not answer" x_answers
 run_desktop
 
 desktop="openbox"
-openbox >"$work/openbox.log" 2>&1 &
+# Its own settings folders: the user's openbox settings (focus, placement) stay out of it.
+HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
+    openbox >"$work/openbox.log" 2>&1 &
 wmpid=$!
 wm_ready() {
     seen="no window manager: $(tail -n 2 "$work/openbox.log")"
