@@ -314,14 +314,21 @@ PLTrect PLTpageRect(int windowW, int windowH, int pageW, int pageH) {
     return PLTrect{left, top, left + (int)w, top + (int)h};
 }
 
-void PLTwindowToPage(const PLTrect& r, int pageW, int pageH, int wx, int wy, int* px, int* py) {
+void PLTwindowToPageUnclamped(const PLTrect& r, int pageW, int pageH, int wx, int wy, int* px, int* py) {
+    // Rounded down, so that a point left of or above the page never reads as its edge.
+    auto floorDiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     int64_t w = r.right - r.left, h = r.bottom - r.top;
-    int64_t x = w > 0 ? ((int64_t)wx - r.left) * pageW / w : 0;
-    int64_t y = h > 0 ? ((int64_t)wy - r.top) * pageH / h : 0;
-    if (wx < r.left) x = 0;  // division rounds towards zero: keep the bar left of the page at 0
-    if (wy < r.top) y = 0;
-    if (px) *px = (int)std::clamp<int64_t>(x, 0, std::max(pageW - 1, 0));
-    if (py) *py = (int)std::clamp<int64_t>(y, 0, std::max(pageH - 1, 0));
+    int64_t x = w > 0 ? floorDiv(((int64_t)wx - r.left) * pageW, w) : 0;
+    int64_t y = h > 0 ? floorDiv(((int64_t)wy - r.top) * pageH, h) : 0;
+    if (px) *px = (int)std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
+    if (py) *py = (int)std::clamp<int64_t>(y, INT32_MIN, INT32_MAX);
+}
+
+void PLTwindowToPage(const PLTrect& r, int pageW, int pageH, int wx, int wy, int* px, int* py) {
+    int x, y;
+    PLTwindowToPageUnclamped(r, pageW, pageH, wx, wy, &x, &y);
+    if (px) *px = std::clamp(x, 0, std::max(pageW - 1, 0));
+    if (py) *py = std::clamp(y, 0, std::max(pageH - 1, 0));
 }
 
 void PLTpageToWindow(const PLTrect& r, int pageW, int pageH, int px, int py, int* wx, int* wy) {

@@ -176,8 +176,9 @@ PLTrect PLTpresentCopy(const uint32_t* page, int pitchBytes, int width, int heig
 // shape kept, centred (black bars on the other sides).
 PLTrect PLTpageRect(int windowW, int windowH, int pageW, int pageH);
 // A window point in page coordinates, clamped to the page; and back (the middle of the
-// page pixel).
+// page pixel). Unclamped, a point outside the window or in a bar lies outside the page.
 void PLTwindowToPage(const PLTrect& pageRect, int pageW, int pageH, int wx, int wy, int* px, int* py);
+void PLTwindowToPageUnclamped(const PLTrect& pageRect, int pageW, int pageH, int wx, int wy, int* px, int* py);
 void PLTpageToWindow(const PLTrect& pageRect, int pageW, int pageH, int px, int py, int* wx, int* wy);
 
 // ------------------------------------------------------------------ desktop
@@ -210,7 +211,11 @@ struct PLTmouseEvent {
     uint8_t down;    // PLTMOUSE_BUTTON: 1 press, 0 release
     int32_t delta;   // wheels: notches, positive up (away from the user) or right
 };
-void PLTmousePos(int* x, int* y);
+void PLTmousePos(int* x, int* y);  // where the last event left the pointer
+// The system pointer now, read from the window system each time, in page coordinates
+// and not clamped: outside the window or in a bar it lies outside the page. The last
+// event's position when the backend cannot read the pointer.
+void PLTpointerPos(int* x, int* y);
 uint32_t PLTmouseButtons();  // held now, bit n = button n
 int PLTmouseEvents(PLTmouseEvent* out, int max);
 void PLTwarpPointer(int x, int y);  // page coordinates
@@ -382,6 +387,7 @@ struct PLTbackend {
     void (*cursorShow)(int c, int f);
     void (*localTime)(PLTsystemTime* out);  // null: the host's local time
     const PLTaudioDevice* audio;  // null: no sound device
+    int (*pointerPos)(int* x, int* y);  // the system pointer, page coordinates; 0 when unknown
 };
 
 // Selects the backend; its init runs here. 1 ok, 0 when the backend cannot start.

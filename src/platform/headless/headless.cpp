@@ -160,7 +160,7 @@ const PLTbackend kHeadless = {
     hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
     hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
     hlCursorShow,    hlLocalTime,
-    &HLaudioDevice,
+    &HLaudioDevice,  nullptr,
 };
 
 void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }
