@@ -28,6 +28,8 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
+#include "text/msgwin.h"
+#include "text/render.h"
 #include "text/standins.h"
 
 #include <cstring>
@@ -70,6 +72,8 @@ void APPresetAll() {
     WINresetSwitch();
     SYSresetCommands();
     PAGEresetModeFlags();
+    MSWreset();
+    TXTreset();
     APPframesRun = 0;
 }
 
