@@ -11,6 +11,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
+#include <iconv.h>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -32,10 +33,13 @@ struct Family {
     std::vector<Style> styles;
 };
 
+// A run of set pixels in one row of a glyph.
+struct Span {
+    int16_t y, x0, x1;
+};
 struct Glyph {
-    int left = 0, top = 0, width = 0, rows = 0, pitch = 0, advance = 0;
-    bool drawable = false;
-    std::vector<uint8_t> bits;  // 1 bit a pixel, rows top-down
+    int left = 0, top = 0, advance = 0;
+    std::vector<Span> spans;
 };
 
 struct Font {
@@ -207,16 +211,21 @@ int sysMetrics(int h, PLTfontMetrics* out) {
     return 1;
 }
 
-// The Unicode code point of one code page 932 character; 0 when it has none.
+// The Unicode code point of one code page 932 character; 0 when it has none. One
+// converter serves every glyph (opening one costs more than rendering a glyph).
 uint32_t codePoint(const char* ch, int len) {
-    const std::string u = SJIStoUtf8(ch, (size_t)len);
-    const uint8_t* p = (const uint8_t*)u.c_str();
-    if (u.empty()) return 0;
-    uint32_t c = p[0];
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) c &= 0x3Fu >> extra;
-    for (int i = 1; i <= extra && i < (int)u.size(); i++) c = (c << 6) | (p[i] & 0x3Fu);
-    return c == 0xFFFD ? 0 : c;
+    static iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    if (cd == (iconv_t)-1) return 0;
+    char in[2] = {ch[0], len > 1 ? ch[1] : '\0'};
+    char* ip = in;
+    size_t inLeft = (size_t)len;
+    uint32_t out[2] = {};
+    char* op = (char*)out;
+    size_t outLeft = sizeof out;
+    const size_t r = iconv(cd, &ip, &inLeft, &op, &outLeft);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (r == (size_t)-1 || inLeft != 0 || outLeft != sizeof out - 4) return 0;
+    return out[0];
 }
 
 const Glyph& glyphOf(Font* f, const char* ch, int len) {
@@ -243,18 +252,21 @@ const Glyph& glyphOf(Font* f, const char* ch, int len) {
     g.advance = (int)((slot->advance.x + 32) >> 6) + (f->fakeBold ? 1 : 0);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
     const FT_Bitmap& b = slot->bitmap;
-    if (b.pixel_mode != FT_PIXEL_MODE_MONO) return g;
+    if (b.pixel_mode != FT_PIXEL_MODE_MONO || b.rows > 4096 || b.width > 4096) return g;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    g.width = (int)b.width;
-    g.rows = (int)b.rows;
-    g.pitch = ((int)b.width + 7) / 8;
-    g.bits.resize((size_t)g.pitch * g.rows);
-    for (int y = 0; y < g.rows; y++) {
-        const uint8_t* src = b.buffer + (ptrdiff_t)y * b.pitch;
-        std::memcpy(g.bits.data() + (size_t)y * g.pitch, src, (size_t)g.pitch);
+    for (int y = 0; y < (int)b.rows; y++) {
+        const uint8_t* row = b.buffer + (ptrdiff_t)y * b.pitch;
+        for (int x = 0; x < (int)b.width;) {
+            if (!(row[x >> 3] & (0x80 >> (x & 7)))) {
+                x++;
+                continue;
+            }
+            const int x0 = x;
+            while (x < (int)b.width && (row[x >> 3] & (0x80 >> (x & 7)))) x++;
+            g.spans.push_back(Span{(int16_t)y, (int16_t)x0, (int16_t)x});
+        }
     }
-    g.drawable = true;
     return g;
 }
 
@@ -270,18 +282,12 @@ int sysDraw(int h, const char* ch, int len, uint32_t* pixels, int pitch, int w, 
         for (int64_t yy = y0; yy < y1; yy++)
             for (int64_t xx = x0; xx < x1; xx++) pixels[yy * pitch + xx] = bg;
     }
-    if (!g.drawable) return g.advance;
     const int64_t ox = (int64_t)x + g.left, oy = (int64_t)y + f->metrics.ascent - g.top;
-    for (int r = 0; r < g.rows; r++) {
-        const int64_t yy = oy + r;
+    for (const Span& sp : g.spans) {
+        const int64_t yy = oy + sp.y;
         if (yy < 0 || yy >= hgt) continue;
-        const uint8_t* row = g.bits.data() + (size_t)r * g.pitch;
-        uint32_t* dst = pixels + yy * pitch;
-        for (int c = 0; c < g.width; c++) {
-            if (!(row[c >> 3] & (0x80 >> (c & 7)))) continue;
-            const int64_t xx = ox + c;
-            if (xx >= 0 && xx < w) dst[xx] = fg;
-        }
+        const int64_t x0 = std::max<int64_t>(ox + sp.x0, 0), x1 = std::min<int64_t>(ox + sp.x1, w);
+        if (x0 < x1) std::fill(pixels + yy * pitch + x0, pixels + yy * pitch + x1, fg);
     }
     return g.advance;
 }
