@@ -311,6 +311,9 @@ int32_t printText(int32_t dst, int32_t x, int32_t y, int32_t dstX, int32_t dstY,
                   int32_t asCell, int32_t font, int32_t advance, int32_t lineH, int32_t supersample, int32_t colour,
                   int32_t outlineFirst, int32_t outlineLast, int32_t shadowColour, int32_t backColour,
                   const char* text) {
+    // 1001 is the current page; the work surface is never a destination.
+    dst = DXGLpageAlias(dst);
+    if (dst == kSurfaceTextWork) return 0;
     const int32_t s = supersample ? 2 : 1;
     const int64_t workW = (int64_t)width * s, workH = (int64_t)height * s;
     if (workW <= 0 || workH <= 0 || workW > kSurfaceMaxSide || workH > kSurfaceMaxSide) return 0;

@@ -309,6 +309,10 @@ TEST_F(Renderer, PrintingIntoSurfaceZero) {
     RecordingFonts::draws.clear();
     runCommands("SPrintf 0, 60, 20, 0, 0, 9, 12, 16, 15, 0 - 1, 0 - 1, 0, 0 - 1, \"[%s][%s]\", 0 - 1, 99999");
     EXPECT_EQ(RecordingFonts::drawn(), "[][]");
+    // The work surface's number is no destination either.
+    RecordingFonts::draws.clear();
+    runCommands("SPrintf 1008, 60, 20, 0, 0, 9, 12, 16, 15, 0 - 1, 0 - 1, 0, 0 - 1, \"x\"");
+    EXPECT_TRUE(RecordingFonts::draws.empty());
 }
 
 }  // namespace
