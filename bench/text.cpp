@@ -1,8 +1,9 @@
 // Text drawing: characters per second on an outlined, supersampled page (eight outline
 // passes and the main pass at double size, then halved), with the glyph cache warm and
 // with fresh fonts over 500 kanji; beside the halving of the same page and memcpy of its
-// bytes.
+// bytes. "x memcpy" is each figure's time over that of copying the double-size page.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,52 +79,84 @@ void page(const std::string& text) {
     BLThalve(kPage, &dst, &dst, nullptr, kWin, &all, &all, nullptr, 0, 0, 0, nullptr, nullptr, 0, kTextKeyColour);
 }
 
-void charsPerSecond(benchmark::State& st) {
+using Clock = std::chrono::steady_clock;
+
+// Seconds to copy the double-size page once, measured in this run.
+double memcpySeconds() {
+    static double t = 0;
+    if (t > 0) return t;
+    std::vector<uint32_t> a((size_t)4 * W * H, 1), b((size_t)4 * W * H);
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 50; i++) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+    }
+    t = std::chrono::duration<double>(Clock::now() - t0).count() / 50;
+    return t;
+}
+
+void versusMemcpy(benchmark::State& st, Clock::time_point t0) {
+    const double per = std::chrono::duration<double>(Clock::now() - t0).count() / (double)st.iterations();
+    st.counters["x memcpy"] = per / memcpySeconds();
+}
+
+void charsPerSecond(benchmark::State& st, Clock::time_point t0) {
     st.counters["chars/s"] =
         benchmark::Counter((double)kLines * kPerLine * (double)st.iterations(), benchmark::Counter::kIsRate);
+    versusMemcpy(st, t0);
 }
 
 void BM_outlinedPageWarm(benchmark::State& st) {
     setUp();
     const std::string text = kanji(500);
     page(text);
+    memcpySeconds();
+    const auto t0 = Clock::now();
     for (auto _ : st) {
         page(text);
         benchmark::ClobberMemory();
     }
-    charsPerSecond(st);
+    charsPerSecond(st, t0);
 }
 
 // Fresh fonts for every page: each of the 500 kanji is rendered again.
 void BM_outlinedPageCold(benchmark::State& st) {
     setUp();
     const std::string text = kanji(500);
+    memcpySeconds();
+    const auto t0 = Clock::now();
     for (auto _ : st) {
         FNTcreateSlot(kSlot);
         page(text);
         benchmark::ClobberMemory();
     }
-    charsPerSecond(st);
+    charsPerSecond(st, t0);
 }
 
 void BM_halvePage(benchmark::State& st) {
     setUp();
     const Rectangle all{0, 0, 2 * W, 2 * H}, dst{0, 0, W, H};
+    memcpySeconds();
+    const auto t0 = Clock::now();
     for (auto _ : st) {
         BLThalve(kPage, &dst, &dst, nullptr, kWin, &all, &all, nullptr, 0, 0, 0, nullptr, nullptr, 0, kTextKeyColour);
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * 4 * W * H * 4);
+    versusMemcpy(st, t0);
 }
 
 void BM_memcpyPage(benchmark::State& st) {
     setUp();
     std::vector<uint32_t> a((size_t)4 * W * H), b((size_t)4 * W * H);
+    memcpySeconds();
+    const auto t0 = Clock::now();
     for (auto _ : st) {
         std::memcpy(b.data(), a.data(), a.size() * 4);
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * 4 * W * H * 4);
+    versusMemcpy(st, t0);
 }
 
 BENCHMARK(BM_outlinedPageWarm)->Unit(benchmark::kMillisecond);
