@@ -256,6 +256,51 @@ TEST_F(Renderer, NamePlateWithItsReading) {
     EXPECT_EQ(win->penX, 101 + 4 + 18);
 }
 
+// With flags bit 4 the plate takes its place and style from the face set's words; bit
+// 24 centres it on the plate's width, bit 25 treats a narrower text as filling it.
+TEST_F(Renderer, NamePlateLayouts) {
+    std::strcpy(NameTable[8 * 4 + 0], sj("山").c_str());
+    std::strcpy(NameTable[8 * 4 + 1], sj("やま").c_str());
+    for (int32_t set = 0; set < 2; set++) {
+        MSWface(win, kFaceClearX, set) = 50;
+        MSWface(win, kFaceClearY, set) = 60;
+        MSWface(win, kFaceClearW, set) = 40;
+        MSWface(win, kFacePlateColour, set) = 12;
+        MSWface(win, kFacePlateFont, set) = 9;
+        MSWface(win, kFacePlateAdvance, set) = 12;
+        MSWface(win, kFacePlateLineH, set) = 16;
+    }
+    const struct {
+        uint32_t flags;
+        const char* where;  // reading, then name (source origin 10, 20 added)
+    } cases[] = {
+        {0x10, "60,72 68,72 62,80 "},         // the name centred over the wider reading
+        {0x11, "60,72 68,72 62,80 "},         // face set 1
+        {0x1000010, "74,72 82,72 76,80 "},    // both moved by (40 - 12) / 2
+        {0x2000010, "60,72 68,72 74,80 "},    // the reading counts as 40 wide
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        RecordingFonts::draws.clear();
+        TXTdrawNamePlate(0, 1, 4, c.flags, 0, 0, 0, 0, 0, 0, 0);
+        std::string where;
+        for (const DrawCall& d : RecordingFonts::draws) {
+            where += std::to_string(d.x) + "," + std::to_string(d.y) + " ";
+            EXPECT_EQ(d.fg, 0xFFA000u);
+        }
+        EXPECT_EQ(where, c.where);
+        ASSERT_EQ(RecordingFonts::draws.size(), 3u);
+        EXPECT_EQ(RecordingFonts::draws[0].font, FNTfont(3, 1));
+        EXPECT_EQ(RecordingFonts::draws[2].font, FNTfont(9, 1));
+    }
+    // Character and name numbers outside the table draw nothing.
+    RecordingFonts::draws.clear();
+    TXTdrawNamePlate(0, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0);
+    TXTdrawNamePlate(0, 1, 128, 0, 0, 0, 0, 0, 0, 0, 0);
+    TXTdrawNamePlate(0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(RecordingFonts::draws.empty());
+}
+
 struct IntList {
     const int32_t* v;
     int n, i;
