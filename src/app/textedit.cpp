@@ -1,4 +1,5 @@
 #include "app/textedit.h"
+
 #include "platform/text.h"
 
 namespace {
@@ -88,7 +89,8 @@ void EDTcaretPos(int32_t* col, int32_t* row, int32_t* atEnd, int32_t wrapEnd, in
                  int32_t stop) {
     int32_t c = 0, r = 0, end = 0;
     if (text) {
-        const int32_t pos = walk(wrapEnd, lineWidth, text, &c, &r, [stop](int32_t p, int32_t, int32_t) { return p >= stop; });
+        const int32_t pos =
+            walk(wrapEnd, lineWidth, text, &c, &r, [stop](int32_t p, int32_t, int32_t) { return p >= stop; });
         if (pos < wrapEnd && c >= lineWidth) {
             c = 0;
             r++;

@@ -1,4 +1,5 @@
 #include "effects/fill.h"
+
 #include "graphics/blt.h"
 #include "text/msgwin.h"
 
@@ -48,9 +49,12 @@ int32_t BLTfill(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
             for (int i = 0; i < 4; i++) {
                 const int32_t dv = (int32_t)((p >> (8 * i)) & 0xFF);
                 int32_t v;
-                if (b <= 1) v = sc[i] + scale(dv, 255 - k);
-                else if (b == 2) v = dv + sc[i];
-                else v = dv - sc[i];
+                if (b <= 1)
+                    v = sc[i] + scale(dv, 255 - k);
+                else if (b == 2)
+                    v = dv + sc[i];
+                else
+                    v = dv - sc[i];
                 out |= (uint32_t)clampByte(v) << (8 * i);
             }
             row[x] = out;
@@ -71,8 +75,8 @@ int32_t BLThalve(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* 
         const Rectangle out = RECTnarrow(O);
         const Rectangle quarter{srcRect->left, srcRect->top, (int32_t)(srcRect->left + halfW),
                                 (int32_t)(srcRect->top + halfH)};
-        return BLTdraw(dstSurface, &out, clipRect, dstWeights, srcSurface, &quarter, srcBounds, srcWeights,
-                       extSurface, reserved10, reserved11, extParams, toneAdd, reserved14, colourKey);
+        return BLTdraw(dstSurface, &out, clipRect, dstWeights, srcSurface, &quarter, srcBounds, srcWeights, extSurface,
+                       reserved10, reserved11, extParams, toneAdd, reserved14, colourKey);
     }
     Rect64 H{0, 0, halfW, halfH};
     if (RECTempty(O)) return 1;

@@ -3,6 +3,7 @@
 // block, so that text drawn at double size is shown smoothed.
 #pragma once
 #include <cstdint>
+
 #include "graphics/surface.h"
 
 constexpr int32_t kExtDrawFill = 0;

@@ -1,6 +1,8 @@
 #include "text/font.h"
+
 #include <cstdlib>
 #include <cstring>
+
 #include "base/trace.h"
 #include "platform/text.h"
 #include "script/debug.h"
@@ -21,15 +23,15 @@ constexpr int32_t kNominal[kFontSizes][2] = {{6, 3},   {8, 4},   {10, 5},  {12, 
 
 // Face names, code page 932.
 #define MS_GOTHIC "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E"  // ＭＳ ゴシック
-#define GOTHIC "\x83\x53\x83\x56\x83\x62\x83\x4E"                          // ゴシック
+#define GOTHIC "\x83\x53\x83\x56\x83\x62\x83\x4E"                         // ゴシック
 #define MS_MINCHO "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9"                  // ＭＳ 明朝
-#define MINCHO "\x96\xBE\x92\xA9"                                          // 明朝
+#define MINCHO "\x96\xBE\x92\xA9"                                         // 明朝
 #define DF_GYOSHO "\x82\x63\x82\x65\x8D\x73\x8F\x91\x91\xCC"              // ＤＦ行書体
 #define HG_GYOSHO "HG\x8D\x73\x8F\x91\x91\xCC"                            // HG行書体
-#define GYOSHO "\x8D\x73\x8F\x91"                                          // 行書
-#define FW_DC "\x82\x63\x82\x62"                                           // ＤＣ
-#define KAGETSUKI "\x89\x65\x95\x74"                                       // 影付
-#define FUKURO "\x91\xDC"                                                  // 袋
+#define GYOSHO "\x8D\x73\x8F\x91"                                         // 行書
+#define FW_DC "\x82\x63\x82\x62"                                          // ＤＣ
+#define KAGETSUKI "\x89\x65\x95\x74"                                      // 影付
+#define FUKURO "\x91\xDC"                                                 // 袋
 
 const char* const kIncludes[3][4] = {
     {MS_GOTHIC, GOTHIC, nullptr, nullptr},
@@ -151,8 +153,8 @@ void FNTsetup() {
     TRACE("FNTsetup");
     for (int32_t i = 0; i < kFontSlots; i++) {
         const int32_t size = i / 3;
-        FontSlots[i] = FontSlot{kNominal[size][0], kNominal[size][1], 0, 0, size < 8 ? 600 : 900, 0, 0, 0, 128, 7, 32,
-                                2, 0, nullptr, 0, 0};
+        FontSlots[i] = FontSlot{
+            kNominal[size][0], kNominal[size][1], 0, 0, size < 8 ? 600 : 900, 0, 0, 0, 128, 7, 32, 2, 0, nullptr, 0, 0};
     }
     FNTenumerate();
     if (FontFaceCount == 0) DBGprint("FONT: no Japanese fixed-pitch face installed; text is not drawn\n");

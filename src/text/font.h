@@ -4,6 +4,7 @@
 // fonts are made for it: the nominal size, and double size for supersampled text.
 #pragma once
 #include <cstdint>
+
 #include "platform/platform.h"
 
 constexpr int32_t kFontSlots = 39;
@@ -12,12 +13,12 @@ constexpr int32_t kFontSizes = 13;
 // The sixteen words of a slot, the first fourteen the arguments of a GDI font request.
 // Never leaves the process; the face name points into the face list.
 struct FontSlot {
-    int32_t height;          // nominal, then the measured cell height of the normal font
-    int32_t width;           // nominal, then the measured widest glyph of the normal font
+    int32_t height;  // nominal, then the measured cell height of the normal font
+    int32_t width;   // nominal, then the measured widest glyph of the normal font
     int32_t escapement, orientation;
-    int32_t weight;          // 600 for sizes 0-7, 900 for 8-12
+    int32_t weight;  // 600 for sizes 0-7, 900 for 8-12
     int32_t italic, underline, strikeOut;
-    int32_t charset;         // 128, then the chosen face's
+    int32_t charset;  // 128, then the chosen face's
     int32_t outPrecision, clipPrecision, quality;
     int32_t pitchAndFamily;  // 0, then the chosen face's
     const char* faceName;    // null: no face

@@ -1,5 +1,7 @@
 #include "text/msgwin.h"
+
 #include <cstring>
+
 #include "effects/fill.h"
 #include "graphics/cell.h"
 #include "script/interp.h"

@@ -1,5 +1,7 @@
 #include "text/render.h"
+
 #include <cstring>
+
 #include "app/textedit.h"
 #include "base/checked.h"
 #include "effects/fill.h"
@@ -17,9 +19,8 @@ int32_t ReplayOffsetB[2];
 char NameTable[kNameChars * 8][32];
 
 const int8_t TXToutlineOffsets[kOutlineOffsets][2] = {
-    {1, 1},   {1, 0},  {0, 1},   {1, -1},  {-1, 1},  {0, -1},  {-1, 0},  {-1, -1},
-    {2, 2},   {2, 1},  {1, 2},   {2, 0},   {0, 2},   {2, -1},  {-1, 2},  {2, -2},
-    {-2, 2},  {1, -2}, {-2, 1},  {0, -2},  {-2, 0},  {-1, -2}, {-2, -1}, {-2, -2},
+    {1, 1}, {1, 0},  {0, 1},  {1, -1}, {-1, 1}, {0, -1}, {-1, 0}, {-1, -1}, {2, 2},  {2, 1},   {1, 2},   {2, 0},
+    {0, 2}, {2, -1}, {-1, 2}, {2, -2}, {-2, 2}, {1, -2}, {-2, 1}, {0, -2},  {-2, 0}, {-1, -2}, {-2, -1}, {-2, -2},
 };
 
 namespace {
@@ -204,8 +205,7 @@ void TXTdraw(const char* text) {
         const int32_t W = stepOf(c.cols);
         const int64_t x = srcX + w->penX;
         if (hasEmph)
-            drawGlyph(t, ruby, e.glyph, e.len, x + (W - Ea) / 2, y - El, w->rubyColour,
-                      clear ? -1 : w->rubyBackColour);
+            drawGlyph(t, ruby, e.glyph, e.len, x + (W - Ea) / 2, y - El, w->rubyColour, clear ? -1 : w->rubyBackColour);
         drawGlyph(t, body, c.glyph, c.len, x, y, w->colour, clear ? -1 : w->backColour);
         w->column = WRAPadd(w->column, c.cols);
         w->penX = WRAPadd(w->penX, W);
@@ -259,11 +259,15 @@ void TXTdrawNamePlate(int32_t scratch, int32_t nameIndex, int32_t character, uin
     }
     int64_t nameAdv = w->advance, readAdv = w->rubyAdvance, nameOff = 0, readOff = 0;
     if (NW >= RW) {
-        if (r.bytes >= 3) readAdv = 2 * (NW / s - w->rubyAdvance) / (r.bytes - 2);
-        else readOff = (NW - (int64_t)w->rubyAdvance * s) / 2;
+        if (r.bytes >= 3)
+            readAdv = 2 * (NW / s - w->rubyAdvance) / (r.bytes - 2);
+        else
+            readOff = (NW - (int64_t)w->rubyAdvance * s) / 2;
     } else {
-        if (n.bytes >= 3) nameAdv = 2 * (RW / s - w->advance) / (n.bytes - 2);
-        else nameOff = (RW - (int64_t)w->advance * s) / 2;
+        if (n.bytes >= 3)
+            nameAdv = 2 * (RW / s - w->advance) / (n.bytes - 2);
+        else
+            nameOff = (RW - (int64_t)w->advance * s) / 2;
     }
     if (flags & 0x1000000u) {
         nameOff += (P * s - NW) / 2;
@@ -302,7 +306,7 @@ void TXTdrawNamePlate(int32_t scratch, int32_t nameIndex, int32_t character, uin
 
 namespace {
 
-constexpr int32_t kPrintCell = 0;     // the cell number the temporary window is shown by
+constexpr int32_t kPrintCell = 0;  // the cell number the temporary window is shown by
 constexpr size_t kPrintTextSize = 4096;
 
 // Lays the formatted text out through a temporary window over the renderer's work

@@ -6,6 +6,7 @@
 // through a temporary window.
 #pragma once
 #include <cstdint>
+
 #include "graphics/surface.h"
 
 struct VmToken;

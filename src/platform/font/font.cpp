@@ -1,17 +1,18 @@
 // Fonts over fontconfig and FreeType: the Japanese fixed-pitch outline faces of the
 // machine, fonts made by cell height, half-width advance and weight, and bi-level
 // glyphs drawn one character at a time. The only place these libraries are included.
-#include "platform/platform.h"
-#include "platform/text.h"
-
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+
+#include "platform/platform.h"
+#include "platform/text.h"
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
 #include <iconv.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -178,7 +179,8 @@ int sysCreate(const char* faceName, int height, int width, int weight) {
         // of "あ" stands for all of them.
         int64_t maxAdv = upem;
         FT_Fixed adv = 0;
-        if (const FT_UInt g = FT_Get_Char_Index(face, 0x3042); g && FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv) == 0 && adv > 0)
+        if (const FT_UInt g = FT_Get_Char_Index(face, 0x3042);
+            g && FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv) == 0 && adv > 0)
             maxAdv = adv;
         font->metrics.height = (int)cell;
         font->metrics.ascent = (int)((cell * asc + (asc + desc) / 2) / (asc + desc));
@@ -304,7 +306,7 @@ int PLTfontCreate(const char* face, int height, int width, int weight) {
 }
 void PLTfontDestroy(int font) { g_fontBackend->destroy(font); }
 int PLTfontGetMetrics(int font, PLTfontMetrics* out) { return g_fontBackend->metrics(font, out); }
-int PLTfontDraw(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
-                uint32_t fg, int opaque, uint32_t bg) {
+int PLTfontDraw(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y, uint32_t fg,
+                int opaque, uint32_t bg) {
     return g_fontBackend->draw(font, ch, len, pixels, pitch, w, h, x, y, fg, opaque, bg);
 }
