@@ -32,6 +32,8 @@
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
+#include "text/msgwin.h"
+#include "text/render.h"
 #include "text/standins.h"
 
 #include <cstring>
@@ -78,6 +80,8 @@ void APPresetAll() {
     SNDresetCommands();
     VOCreset();
     PAGEresetModeFlags();
+    MSWreset();
+    TXTreset();
     APPframesRun = 0;
 }
 
