@@ -3,6 +3,7 @@
 // is what vorbisfile itself decodes from the same file.
 #include "soundfix.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -26,6 +27,14 @@ Decoded tone(int channels, int frames, int rate = 44100) {
 // Frame k of a stream that plays [0, loopEnd) then [loopStart, loopEnd) for ever.
 int looped(int k, int loopStart, int loopEnd) {
     return k < loopEnd ? k : loopStart + (k - loopEnd) % (loopEnd - loopStart);
+}
+
+struct Events {
+    std::vector<std::pair<int32_t, int32_t>> list;
+};
+int32_t record(int32_t event, int32_t value, void* user) {
+    ((Events*)user)->list.emplace_back(event, value);
+    return 0;
 }
 
 class Ogg : public SoundTest {
@@ -87,21 +96,62 @@ TEST_F(Ogg, LoopPointsWhileStoppedAreBoundedByTheLength) {
 TEST_F(Ogg, MusicLoopsGaplesslyThroughTheRing) {
     Decoded d = tone(2, 100000);
     put("bgm.ogg", d.file);
-    ASSERT_EQ(OGGopen(0, "Sound\\bgm.ogg"), 1);
-    ASSERT_EQ(OGGplay(0, "Sound\\bgm.ogg", 20000, 90000, 100, 100), 1);
-    EXPECT_STREQ(DSLChannels[0].name, "Sound\\bgm.ogg");
-    std::vector<int16_t> out = ticks(500);
-    ASSERT_EQ(out.size(), (size_t)500 * 15 * 44100 / 1000 * 2);
-    const int frames = (int)out.size() / 2;
-    for (int k = 0; k < frames; k++) {
-        int f = looped(k, 20000, 90000);
-        ASSERT_EQ(out[2 * k], d.pcm[2 * f]) << "frame " << k;
-        ASSERT_EQ(out[2 * k + 1], d.pcm[2 * f + 1]) << "frame " << k;
+    struct Case {
+        int32_t loopStart, loopEnd, effectiveEnd;
+    } cases[] = {{20000, 90000, 90000}, {20000, -1, 100000}};  // -1: the end of the file
+    for (const Case& c : cases) {
+        ASSERT_EQ(OGGopen(0, "Sound\\bgm.ogg"), 1);
+        ASSERT_EQ(OGGplay(0, "Sound\\bgm.ogg", c.loopStart, c.loopEnd, 100, 100), 1);
+        EXPECT_STREQ(DSLChannels[0].name, "Sound\\bgm.ogg");
+        std::vector<int16_t> out = ticks(500);
+        ASSERT_EQ(out.size(), (size_t)500 * 15 * 44100 / 1000 * 2);
+        const int frames = (int)out.size() / 2;
+        for (int k = 0; k < frames; k++) {
+            int f = looped(k, c.loopStart, c.effectiveEnd);
+            ASSERT_EQ(out[2 * k], d.pcm[2 * f]) << "frame " << k << " loop end " << c.loopEnd;
+            ASSERT_EQ(out[2 * k + 1], d.pcm[2 * f + 1]) << "frame " << k;
+        }
+        // The logical position wraps the same way, also for a loop that ends where the
+        // file does (the original wrapped that one to 0).
+        EXPECT_EQ(OGGgetPosition(0), looped(frames, c.loopStart, c.effectiveEnd)) << c.loopEnd;
+        EXPECT_EQ(OGGstop(0), 1);
+        EXPECT_EQ(DSLgetPlayPos(0), -1);
     }
-    // The logical position wraps the same way.
-    EXPECT_EQ(OGGgetPosition(0), looped(frames, 20000, 90000));
+}
+
+TEST_F(Ogg, SeekPauseAndResumeReachTheDecodeThread) {
+    Decoded d = tone(2, 200000);
+    put("bgm.ogg", d.file);
+    ASSERT_EQ(OGGopen(0, "Sound\\bgm.ogg"), 1);
+    Events ev;
+    ASSERT_EQ(OGGstreams[0]->SetCallback(record, &ev), 1);
+    ASSERT_EQ(OGGplay(0, "bgm", 0, -1, 100, 100), 1);
+    OggStream* s = OGGstreams[0];
+    std::vector<int16_t> a = ticks(10);
+    // A seek empties the ring; what plays next is the music from the frame sought.
+    ASSERT_EQ(s->Seek(50000), 1);
+    EXPECT_NE(std::find(ev.list.begin(), ev.list.end(), std::make_pair(2, 50000)), ev.list.end());
+    std::vector<int16_t> b = ticks(10);
+    for (size_t k = 0; k < b.size() / 2; k++) ASSERT_EQ(b[2 * k], d.pcm[2 * (50000 + k)]) << k;
+    // Paused, the decoder waits between reads; the ring plays out and stops; resumed,
+    // the music goes on from where the decoder was, nothing lost or doubled.
+    ASSERT_EQ(s->Pause(), 1);
+    EXPECT_EQ(s->GetState(), OGS_PAUSED);
+    EXPECT_GE(s->Tell(), 50000);
+    std::vector<int16_t> c = ticks(300);
+    ASSERT_EQ(s->Resume(), 1);
+    EXPECT_EQ(s->GetState(), OGS_PLAYING);
+    std::vector<int16_t> e = ticks(100);
+    // What was heard: b, then c until the ring ran dry, then e.
+    size_t cut = c.size() / 2;
+    while (cut > 0 && c[2 * (cut - 1)] == 0 && c[2 * cut - 1] == 0) cut--;
+    ASSERT_LT(cut, c.size() / 2);  // it did run dry
+    std::vector<int16_t> heard;
+    for (size_t k = 0; k < b.size() / 2; k++) heard.push_back(b[2 * k]);
+    for (size_t k = 0; k < cut; k++) heard.push_back(c[2 * k]);
+    for (size_t k = 0; k < e.size() / 2; k++) heard.push_back(e[2 * k]);
+    for (size_t k = 0; k < heard.size(); k++) ASSERT_EQ(heard[k], d.pcm[2 * looped(50000 + (int)k, 0, 200000)]) << k;
     EXPECT_EQ(OGGstop(0), 1);
-    EXPECT_EQ(DSLgetPlayPos(0), -1);
 }
 
 TEST_F(Ogg, ALoopShorterThanOneReadFollowsExactly) {
@@ -111,14 +161,6 @@ TEST_F(Ogg, ALoopShorterThanOneReadFollowsExactly) {
     ASSERT_EQ(OGGplay(1, "s", 1000, 1500, 100, 100), 1);
     std::vector<int16_t> out = ticks(200);
     for (int k = 0; k < (int)out.size() / 2; k++) ASSERT_EQ(out[2 * k], d.pcm[2 * looped(k, 1000, 1500)]) << k;
-}
-
-struct Events {
-    std::vector<std::pair<int32_t, int32_t>> list;
-};
-int32_t record(int32_t event, int32_t value, void* user) {
-    ((Events*)user)->list.emplace_back(event, value);
-    return 0;
 }
 
 TEST_F(Ogg, WithoutALoopTheStreamEndsAfterNineSilentChunksAndPlaysAgain) {
