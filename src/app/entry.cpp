@@ -10,6 +10,7 @@
 #include "app/modeswitch.h"
 #include "app/syscmd.h"
 #include "app/window.h"
+#include "calendar/slgprm.h"
 #include "effects/efftable.h"
 #include "effects/extprm.h"
 #include "files/fpk.h"
@@ -56,6 +57,7 @@ void APPresetAll() {
     ScreenShakeX = ScreenShakeY = 0;
     EXTprmReset();
     TBLreset();
+    SLGreset();
     FPKreset();
     MASKreset();
     RNDreset();
