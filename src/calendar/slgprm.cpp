@@ -17,11 +17,11 @@ namespace {
 // Variable base + offset of a configured base; unset bases read 0 and take no write.
 int32_t cfgGet(int32_t base, int64_t offset = 0) {
     const int64_t n = (int64_t)base + offset;
-    return base > 0 && n < kGlobalVarCount ? GlobalVars[n] : 0;
+    return base > 0 && n >= 0 && n < kGlobalVarCount ? GlobalVars[n] : 0;
 }
 void cfgSet(int32_t base, int64_t offset, int32_t v) {
     const int64_t n = (int64_t)base + offset;
-    if (base > 0 && n < kGlobalVarCount) GlobalVars[n] = v;
+    if (base > 0 && n >= 0 && n < kGlobalVarCount) GlobalVars[n] = v;
 }
 
 // Bit i of the bitset from variable base on: bit i % 32 of variable base + i / 32.
