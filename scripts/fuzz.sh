@@ -2,6 +2,8 @@
 # Runs every fuzz target in build folder $1 for $2 seconds, starting from its seed corpus.
 set -e
 dir="$1"; secs="${2:-10}"
+# Libraries that keep allocations until the process ends are not the targets' leaks.
+export LSAN_OPTIONS="suppressions=$(pwd)/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for f in "$dir"/fuzz_*; do
     [ -x "$f" ] || continue
     name=$(basename "$f" | sed 's/^fuzz_//')

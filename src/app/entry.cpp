@@ -11,6 +11,7 @@
 #include "app/syscmd.h"
 #include "app/window.h"
 #include "calendar/calobj.h"
+#include "calendar/slgprm.h"
 #include "effects/efftable.h"
 #include "effects/extprm.h"
 #include "files/fpk.h"
@@ -62,6 +63,7 @@ void APPresetAll() {
     EXTprmReset();
     TBLreset();
     CALreset();
+    SLGreset();
     FPKreset();
     MASKreset();
     RNDreset();

@@ -9,6 +9,8 @@
 #include "script/flow.h"
 #include "script/lexer.h"
 #include "script/regs.h"
+#include "calendar/freedb.h"
+#include "calendar/slgprm.h"
 #include "effects/axismap.h"
 #include "effects/efftable.h"
 #include "effects/linetable.h"
@@ -411,8 +413,8 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 383 */ {"MenuCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
     /* 384 */ {"IMMCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
     /* 385 */ {"EvtCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
-    /* 386 */ {"FreeDBCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
-    /* 387 */ {"SLGPrmCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
+    /* 386 */ {"FreeDBCtrl", CMPemitCommand, FreeDBCtrl, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
+    /* 387 */ {"SLGPrmCtrl", CMPemitCommand, SLGPrmCtrl, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
     /* end */ {nullptr, CMPemitCommand, VMcodeEnd, 0, -1, 0, -997, 0, 0, 0, 0},
 };
 // clang-format on
