@@ -6,6 +6,7 @@ set -e
 PKGS="cmake ninja-build g++ make pkg-config
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 libpng-dev zlib1g-dev libsdl2-dev
+libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
 xvfb x11-apps
 clang libclang-rt-14-dev
 libpixman-1-dev liblua5.4-dev"

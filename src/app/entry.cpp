@@ -30,6 +30,8 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
+#include "text/msgwin.h"
+#include "text/render.h"
 #include "text/standins.h"
 
 #include <cstring>
@@ -74,6 +76,8 @@ void APPresetAll() {
     WINresetSwitch();
     SYSresetCommands();
     PAGEresetModeFlags();
+    MSWreset();
+    TXTreset();
     APPframesRun = 0;
 }
 

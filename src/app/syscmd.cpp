@@ -10,6 +10,8 @@
 #include "script/regs.h"
 #include "script/vmstack.h"
 #include "sound/standins.h"
+#include "text/font.h"
+#include "text/msgwin.h"
 #include "text/standins.h"
 
 #include <cstring>

@@ -313,3 +313,46 @@ struct PLTbackend {
 int PLTinit(const PLTbackend* backend);
 void PLTshutdown();
 const PLTbackend* PLTcurrent();
+
+// ------------------------------------------------------------------ fonts
+// Japanese outline faces of fixed pitch (fontconfig's mono and dual spacing both count),
+// one entry per localised family name, in code page 932, sorted by name. Created fonts
+// draw one character at a time, bi-level (never anti-aliased), glyphs cached.
+constexpr int kPLTfaceNameSize = 32;  // bytes of a face name, terminator included
+struct PLTfontFace {
+    char name[kPLTfaceNameSize];
+    uint8_t charset;         // 128 (Shift-JIS)
+    uint8_t pitchAndFamily;  // bit 0 fixed pitch
+    uint8_t outline;         // 1 for an outline (TrueType or OpenType) face
+};
+// Copies up to max faces; returns how many there are.
+int PLTfontFaces(PLTfontFace* out, int max);
+// A font of a listed face (null or unknown: a font without glyphs) with the cell height
+// (ascent + descent), the half-width advance (0 or less: the face's own proportions) and
+// the weight (600 and above: bold, synthetic where the face has none). A handle above 0,
+// 0 when no font can be made.
+int PLTfontCreate(const char* face, int height, int width, int weight);
+void PLTfontDestroy(int font);
+struct PLTfontMetrics {
+    int height;        // the cell height
+    int ascent;
+    int maxCharWidth;  // the full-width advance plus the bold widening
+};
+int PLTfontGetMetrics(int font, PLTfontMetrics* out);  // 1 ok
+// Draws one character (1 or 2 code page 932 bytes) with its cell's top-left corner at
+// (x, y) into a buffer of w x h 32-bit pixels (pitch in pixels): set pixels become fg;
+// with opaque, the cell (the advance by the font's height) is first filled with bg.
+// Clipped to the buffer. Returns the character's advance.
+int PLTfontDraw(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
+                uint32_t fg, int opaque, uint32_t bg);
+// The font layer behind the calls above: fontconfig and FreeType unless a test puts its
+// own in place (null restores the system's).
+struct PLTfontBackend {
+    int (*faces)(PLTfontFace* out, int max);
+    int (*create)(const char* face, int height, int width, int weight);
+    void (*destroy)(int font);
+    int (*metrics)(int font, PLTfontMetrics* out);
+    int (*draw)(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
+                uint32_t fg, int opaque, uint32_t bg);
+};
+void PLTfontUse(const PLTfontBackend* backend);

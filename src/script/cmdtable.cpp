@@ -19,6 +19,7 @@
 #include "graphics/dispcmd.h"
 #include "graphics/surfcmd.h"
 #include "script/vmstack.h"
+#include "text/msgwin.h"
 
 // clang-format off
 CmdRec CmdTable[kCmdCount + 1] = {
@@ -278,7 +279,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 253 */ {"MClip", CMPemitCommand, MClip, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 254 */ {"MouseReset", CMPemitCommand, MouseReset, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 255 */ {"CurCtrl", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
-    /* 256 */ {"TSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 8, 8, 0},
+    /* 256 */ {"TSet", CMPemitCommand, TSet, 0x10100, -1, 0x1, -997, 0, 8, 8, 0},
     /* 257 */ {"MsgKeySet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 258 */ {"MsgKeySts", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 259 */ {"MsgCSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},

@@ -11,6 +11,7 @@
 #include "script/flow.h"
 #include "script/lexer.h"
 #include "script/vmstack.h"
+#include "text/font.h"
 #include "text/standins.h"
 
 #include <cstring>
@@ -83,12 +84,12 @@ void VMstartup() {
     SCRinUseHook = slotHeld;
     VMendTaskHook = CELLstopTask;
     CELLallocContext(kMainContext);
-    FONTsetup();
+    FNTsetup();
 }
 
 void VMshutdown() {
     SYMfree(&CMPdefinitions);
-    FONTrelease();
+    FNTrelease();
     CELLfreeContext(kMainContext);
 }
 

@@ -249,7 +249,7 @@ TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
     trace.start();
     ENGterm();
     EXPECT_EQ(trace.joined(),
-              "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice FONTrelease IMEdetach MOVreset "
+              "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice FNTrelease IMEdetach MOVreset "
               "SNDisSysVoiceBusy SNDisSysVoiceBusy SNDisSysVoiceBusy OGGshutdown DSLrelease INPreleaseAll");
     EXPECT_FALSE(HLwindow().visible);
     EXPECT_FALSE(DXGLisSurf(1001));  // the display went with the device

@@ -14,6 +14,8 @@
 #include "script/vmstack.h"
 #include "script/vars.h"
 #include "sound/standins.h"
+#include "text/font.h"
+#include "text/msgwin.h"
 #include "text/standins.h"
 #include "cmdcall.h"
 #include "harness.h"
