@@ -13,10 +13,6 @@ constexpr int32_t kWarmGrey[kColFilterCurves] = {255, 0, 255, 255, 128, 0, 105, 
 
 int32_t byteOf(int32_t v) { return std::clamp(v, 0, 255); }
 
-// A 256-entry table per curve: the pixel loop only looks values up.
-void buildTable(const int32_t curve[4], uint8_t out[256]) {
-    for (int32_t v = 0; v < 256; v++) out[v] = (uint8_t)byteOf(CFLTcurve(curve, v));
-}
 }  // namespace
 
 int32_t CFLTcurve(const int32_t c[4], int32_t v) {
@@ -55,25 +51,29 @@ int32_t CFLTapplyCurves(int32_t dstSurface, int32_t srcSurface, int32_t amount, 
     const int32_t a = byteOf(amount);
     int32_t c[kColFilterCurves];
     for (int i = 0; i < kColFilterCurves; i++) c[i] = byteOf(curves ? curves[i] : 0);
+    // One table per written channel that holds the mix already: mode 0 indexes it by
+    // the channel, mode 1 by the grey value.
     uint8_t table[3][256];
-    for (int k = 0; k < 3; k++) buildTable(c + 4 * k, table[k]);
+    for (int k = 0; k < 3; k++) {
+        // Mode 1 sends red through curve 0 and blue through curve 2.
+        const int32_t* curve = c + 4 * (mode == 1 ? 2 - k : k);
+        for (int32_t v = 0; v < 256; v++) table[k][v] = (uint8_t)((byteOf(CFLTcurve(curve, v)) * a + (255 - a) * v) / 255);
+    }
     const int32_t w = std::min(s->width, d->width), h = std::min(s->height, d->height);
-    auto mix = [a](int32_t mapped, int32_t base) { return (uint8_t)((mapped * a + (255 - a) * base) / 255); };
     if (mode == 0 || mode == 1) {
         for (int32_t y = 0; y < h; y++) {
             const uint8_t* sp = s->pixels + (int64_t)y * s->pitch;
             uint8_t* dp = d->pixels + (int64_t)y * d->pitch;
             for (int32_t x = 0; x < w; x++, sp += 4, dp += 4) {
-                const uint8_t b = sp[0], g = sp[1], r = sp[2];
                 if (mode == 0) {
-                    dp[0] = mix(table[0][b], b);
-                    dp[1] = mix(table[1][g], g);
-                    dp[2] = mix(table[2][r], r);
+                    dp[0] = table[0][sp[0]];
+                    dp[1] = table[1][sp[1]];
+                    dp[2] = table[2][sp[2]];
                 } else {
-                    const int32_t grey = (r + g + b) / 3;
-                    dp[0] = mix(table[2][grey], grey);
-                    dp[1] = mix(table[1][grey], grey);
-                    dp[2] = mix(table[0][grey], grey);
+                    const int32_t grey = (sp[0] + sp[1] + sp[2]) / 3;
+                    dp[0] = table[0][grey];
+                    dp[1] = table[1][grey];
+                    dp[2] = table[2][grey];
                 }
             }
         }

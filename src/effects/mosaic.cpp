@@ -41,7 +41,8 @@ int32_t BLTmosaic(int32_t dstSurface, const Rectangle*, const Rectangle* clipRec
 
     const DXGLSurface* src = srcSurface >= 0 && DXGLlockSurf(srcSurface, 1) ? DXGLsurf(srcSurface) : nullptr;
     const DXGLSurface* dst = DXGLsurf(dstSurface);
-    if (!dst) return 1;
+    if (!dst || !dst->pixels) return 1;
+    const Rect64 dstBounds{0, 0, dst->width, dst->height};
     const Rect64 clip = clipRect ? RECTwiden(*clipRect) : Rect64{0, 0, dst->width, dst->height};
 
     // The sampling frame: the destination in its own coordinates, or the sample surface
@@ -58,18 +59,20 @@ int32_t BLTmosaic(int32_t dstSurface, const Rectangle*, const Rectangle* clipRec
     const int64_t nx = std::max<int64_t>((sw - px + hw + p.W - 1) / p.W + 1, 0);
     const int64_t ny = std::max<int64_t>((sh - py + hh + p.H - 1) / p.H + 1, 0);
     // A grid too large to handle whole keeps the tiles that meet the clip rectangle
-    // (their random draws then differ from the whole grid's).
+    // within the destination (their random draws then differ from the whole grid's).
     int64_t i0 = 0, i1 = nx, j0 = 0, j1 = ny;
     if (nx * (double)ny > (double)kMosaicMaxTiles) {
+        Rect64 seen = clip;
+        if (!RECTclipPair(nullptr, &seen, dstBounds)) return 1;
         const int64_t left0 = cx + px - hw, top0 = cy + py - hh;  // tile (0, 0)'s corner
-        i0 = std::clamp<int64_t>((clip.left - left0 - p.W) / p.W, 0, nx);
-        i1 = std::clamp<int64_t>((clip.right - left0) / p.W + 1, i0, nx);
-        j0 = std::clamp<int64_t>((clip.top - top0 - p.H) / p.H, 0, ny);
-        j1 = std::clamp<int64_t>((clip.bottom - top0) / p.H + 1, j0, ny);
-        if ((i1 - i0) * (j1 - j0) > kMosaicMaxTiles) j1 = j0 + std::max<int64_t>(kMosaicMaxTiles / std::max<int64_t>(i1 - i0, 1), 1);
+        i0 = std::clamp<int64_t>((seen.left - left0 - p.W) / p.W, 0, nx);
+        i1 = std::clamp<int64_t>((seen.right - left0) / p.W + 1, i0, nx);
+        j0 = std::clamp<int64_t>((seen.top - top0 - p.H) / p.H, 0, ny);
+        j1 = std::clamp<int64_t>((seen.bottom - top0) / p.H + 1, j0, ny);
     }
 
     uint32_t candidates[kMosaicCandidates];
+    int64_t callReads = 0;
     for (int64_t j = j0; j < j1; j++) {
         const int64_t uy = sy + py + j * p.H;
         for (int64_t i = i0; i < i1; i++) {
@@ -84,7 +87,7 @@ int32_t BLTmosaic(int32_t dstSurface, const Rectangle*, const Rectangle* clipRec
             // Mended: the list holds at most 256 samples and a window reads at most
             // kMosaicMaxReads positions (the original wrote past its list).
             int32_t n = 0, reads = 0;
-            if (canSample) {
+            if (canSample && callReads < kMosaicMaxCallReads) {
                 const int64_t y0 = uy + oy + p.winY, x0 = ux + ox + p.winX;
                 for (int64_t y = y0; y < y0 + p.winH && n < kMosaicCandidates && reads < kMosaicMaxReads; y += p.stepY) {
                     const int64_t yy = std::clamp(y, bounds.top, bounds.bottom - 1);
@@ -96,15 +99,19 @@ int32_t BLTmosaic(int32_t dstSurface, const Rectangle*, const Rectangle* clipRec
                     }
                     reads++;
                 }
+                callReads += reads;
             }
             if (n == 0) continue;
             const uint32_t colour = candidates[RNDnext((uint32_t)n)];
             const int64_t left = cx + (ux - sx) - hw, top = cy + (uy - sy) - hh;
-            const Rect64 tile{std::max(left, clip.left), std::max(top, clip.top), std::min(left + p.W, clip.right),
-                              std::min(top + p.H, clip.bottom)};
-            if (RECTempty(tile)) continue;
-            const Rectangle r = RECTnarrow(tile);
-            DXGLfillRect(dstSurface, &r, colour);
+            // The fill of DXGLfillRect, inline: small tiles are many.
+            Rect64 tile{std::max(left, clip.left), std::max(top, clip.top), std::min(left + p.W, clip.right),
+                        std::min(top + p.H, clip.bottom)};
+            if (!RECTclipPair(nullptr, &tile, dstBounds)) continue;
+            for (int64_t ty = tile.top; ty < tile.bottom; ty++) {
+                uint32_t* row = DXGLpixel(dst, 0, (int32_t)ty);
+                for (int64_t tx = tile.left; tx < tile.right; tx++) row[tx] = colour;
+            }
         }
     }
     return 1;

@@ -8,9 +8,11 @@
 
 constexpr int32_t kExtDrawMosaic = 20;
 constexpr int32_t kMosaicCandidates = 256;  // samples one tile chooses from
-// Bounds added for hostile parameters: the positions one tile's window reads, and the
-// tiles one call handles (far above an 800 x 600 page of 1-pixel tiles).
+// Bounds added for hostile parameters: the positions one tile's window reads, the
+// positions one call reads (tiles past it stay as they are), and the tiles one call
+// handles; each far above an 800 x 600 page of 1-pixel tiles.
 constexpr int32_t kMosaicMaxReads = 65536;
+constexpr int64_t kMosaicMaxCallReads = int64_t{1} << 24;
 constexpr int64_t kMosaicMaxTiles = int64_t{1} << 22;
 
 // Slot 0: the sample surface; slots 1-12: grid offset x, y, tile width, height, the

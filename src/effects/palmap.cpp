@@ -1,5 +1,8 @@
 #include "effects/palmap.h"
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "base/checked.h"
 #include "effects/efftable.h"
 #include "graphics/blt.h"
@@ -48,24 +51,57 @@ int32_t BLTpalette(int32_t dstSurface, const Rectangle* dstRect, const Rectangle
         if (ws[i] == 128) keep |= 0xFFu << (8 * i);
     }
     const int64_t w = S.right - S.left, h = S.bottom - S.top;
+    auto entry = [&](uint32_t p) {
+        const int32_t i = (int32_t)(((p & mask) >> shift) + offset);
+        return RDu32(table + 4 * (i < 0 ? 0 : i >= n ? n - 1 : i));
+    };
+    // One channel as a 16-bit lane computes it: the products keep their low 16 bits.
+    auto blend = [&](uint32_t c, uint32_t d) {
+        uint32_t out = 0;
+        for (int k = 0; k < 4; k++) {
+            const int32_t cv = (int32_t)((c >> (8 * k)) & 0xFF), dv = (int32_t)((d >> (8 * k)) & 0xFF);
+            out |= sat(((int16_t)(cv * ws[k]) >> 7) + ((int16_t)(dv * wd[k]) >> 7) + add[k]) << (8 * k);
+        }
+        return out;
+    };
+#ifdef __SSE2__
+    const __m128i wsv = _mm_set_epi16((int16_t)ws[3], (int16_t)ws[2], (int16_t)ws[1], (int16_t)ws[0], (int16_t)ws[3],
+                                      (int16_t)ws[2], (int16_t)ws[1], (int16_t)ws[0]);
+    const __m128i wdv = _mm_set_epi16((int16_t)wd[3], (int16_t)wd[2], (int16_t)wd[1], (int16_t)wd[0], (int16_t)wd[3],
+                                      (int16_t)wd[2], (int16_t)wd[1], (int16_t)wd[0]);
+    const __m128i addv = _mm_set_epi16((int16_t)add[3], (int16_t)add[2], (int16_t)add[1], (int16_t)add[0],
+                                       (int16_t)add[3], (int16_t)add[2], (int16_t)add[1], (int16_t)add[0]);
+    const __m128i keyv = _mm_set1_epi32((int32_t)colourKey), z = _mm_setzero_si128();
+    auto lanes = [&](__m128i c, __m128i d) {
+        const __m128i a = _mm_srai_epi16(_mm_mullo_epi16(c, wsv), 7), b = _mm_srai_epi16(_mm_mullo_epi16(d, wdv), 7);
+        return _mm_adds_epi16(_mm_adds_epi16(a, b), addv);
+    };
+#endif
     for (int64_t y = 0; y < h; y++) {
         const uint32_t* sp = DXGLpixel(ss, (int32_t)S.left, (int32_t)(S.top + y));
         uint32_t* dp = DXGLpixel(ds, (int32_t)D.left, (int32_t)(D.top + y));
-        for (int64_t x = 0; x < w; x++) {
-            const int32_t i = (int32_t)(((sp[x] & mask) >> shift) + offset);
-            const uint32_t c = RDu32(table + 4 * (i < 0 ? 0 : i >= n ? n - 1 : i));
-            if (c == colourKey) continue;
-            if (plain) {
-                dp[x] = c & keep;
-                continue;
+        int64_t x = 0;
+        if (plain) {
+            for (; x < w; x++) {
+                const uint32_t c = entry(sp[x]);
+                if (c != colourKey) dp[x] = c & keep;
             }
-            const uint32_t d = dp[x];
-            uint32_t out = 0;
-            for (int k = 0; k < 4; k++) {
-                const int32_t cv = (int32_t)((c >> (8 * k)) & 0xFF), dv = (int32_t)((d >> (8 * k)) & 0xFF);
-                out |= sat(((cv * ws[k]) >> 7) + ((dv * wd[k]) >> 7) + add[k]) << (8 * k);
-            }
-            dp[x] = out;
+            continue;
+        }
+#ifdef __SSE2__
+        for (; x + 4 <= w; x += 4) {
+            const __m128i c = _mm_set_epi32((int32_t)entry(sp[x + 3]), (int32_t)entry(sp[x + 2]),
+                                            (int32_t)entry(sp[x + 1]), (int32_t)entry(sp[x]));
+            const __m128i d = _mm_loadu_si128((const __m128i*)(dp + x));
+            const __m128i r = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(c, z), _mm_unpacklo_epi8(d, z)),
+                                               lanes(_mm_unpackhi_epi8(c, z), _mm_unpackhi_epi8(d, z)));
+            const __m128i keyed = _mm_cmpeq_epi32(c, keyv);
+            _mm_storeu_si128((__m128i*)(dp + x), _mm_or_si128(_mm_and_si128(keyed, d), _mm_andnot_si128(keyed, r)));
+        }
+#endif
+        for (; x < w; x++) {
+            const uint32_t c = entry(sp[x]);
+            if (c != colourKey) dp[x] = blend(c, dp[x]);
         }
     }
     return 1;

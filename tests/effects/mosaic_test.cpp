@@ -164,6 +164,12 @@ TEST_F(Mosaic, HostileParametersEndAndStayInsideTheSurfaces) {
     EXPECT_EQ(px(10, 10), srcPx(0, 0));
     EXPECT_EQ(px(39, 39), srcPx(15, 15));
     EXPECT_EQ(px(9, 9), kBack);
+    // The same with a clip rectangle far larger than the destination, called directly.
+    const Rectangle huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    const int32_t ones[12] = {0, 0, 1, 1, 1, 0x12345678, 0, 0, 1, 1, 1, 1};
+    BLTcurDraw = c;
+    EXPECT_EQ(BLTmosaic(2, &huge, &huge, nullptr, 1, &huge, &huge, nullptr, 1, 0, 0, ones, nullptr, 0, 0xFFFFFF), 1);
+    BLTcurDraw = nullptr;
     // Extreme offsets and positions do not overflow.
     c->srcW = c->srcH = 16;
     c->posX = INT32_MIN;

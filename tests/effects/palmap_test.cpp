@@ -94,6 +94,19 @@ TEST_F(PalMap, BlendsWithTheCompositorsWeights) {
     EXPECT_EQ(px(2, 2), 0x00000010u);
 }
 
+TEST_F(PalMap, EveryPixelOfALongRowBlendsAlike) {
+    // Seven pixels: the first four are taken together, the last three one by one.
+    ASSERT_EQ(DXGLcreateSurf(4, 7, 1, 0), 1);
+    DXGLfillRect(4, nullptr, 0xFF000000u);
+    *DXGLpixel(DXGLsurf(4), 5, 0) = 0xFF000001u;  // the key's entry: left alone
+    const int32_t prm[5] = {3, 4, 0xFF, 0, 0}, sw[4] = {100, 100, 100, 100}, dw[4] = {155, 155, 155, 155};
+    const int32_t add[4] = {0x10000, 0, 0, 0};  // only the low 16 bits count
+    const Rectangle d{0, 0, 0, 0}, s{0, 0, 7, 1};
+    EXPECT_EQ(BLTpalette(2, &d, nullptr, dw, 4, &s, nullptr, sw, 0, 0, 0, prm, add, 0, 0x11223344u), 1);
+    for (int x = 0; x < 7; x++) EXPECT_EQ(px(2, x), x == 5 ? 0x40404040u : 0x8A594033u) << x;
+    EXPECT_EQ(px(2, 7), 0x40404040u);
+}
+
 TEST_F(PalMap, KeyedColoursAndTablesThatCannotBeRead) {
     c->colourKey = 0x11223344u;
     draw();
