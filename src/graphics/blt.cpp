@@ -2,6 +2,9 @@
 #include <cstring>
 #include "base/checked.h"
 #include "effects/fill.h"
+#include "effects/mosaic.h"
+#include "effects/multidraw.h"
+#include "effects/palmap.h"
 
 CellRec* BLTcurDraw;
 CellRec BLTdefaultDraw;
@@ -13,9 +16,10 @@ CellRec BLTdefaultDraw;
 const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
     BLTfill, K0, K0, K0, K0, K0, K0, K0,            // 32-39: mode 0 fills
-    KD8,                                            // 40-47
-    K0, BLThalve, K0, K0, K0, K0, K0, K0,           // 48-55: mode 17 halves
-    KD8, KD8, KD8,                                  // 56-79
+    K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
+    K0, BLThalve, K0, BLTpalette, BLTmosaic, K0, K0, K0,  // 48-55: 17 halves, 19 maps, 20 mosaic
+    K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers
+    KD8, KD8,                                       // 64-79
 };
 #undef K0
 #undef K8
@@ -74,22 +78,38 @@ static void finishSpan(const BLTfinish& f, uint32_t* dst, const uint32_t* src, i
 
 static Rect64 boundsOf(const DXGLSurface* s) { return Rect64{0, 0, s->width, s->height}; }
 
+bool BLTframe(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, int32_t srcSurface,
+              const Rectangle* srcRect, const Rectangle* srcBounds, BLTframeRec* out, int32_t* result) {
+    *result = 0;
+    if (!dstRect || !srcRect) return false;
+    Rect64& S = out->src;
+    Rect64& D = out->dst;
+    S = RECTwiden(*srcRect);
+    D = Rect64{dstRect->left, dstRect->top, dstRect->left + (S.right - S.left), dstRect->top + (S.bottom - S.top)};
+    *result = 1;
+    if (srcBounds && !RECTclipPair(&D, &S, RECTwiden(*srcBounds))) return false;
+    if (clipRect && !RECTclipPair(&S, &D, RECTwiden(*clipRect))) return false;
+    if (RECTempty(S)) return false;
+    out->ss = DXGLsurf(srcSurface);
+    out->ds = DXGLsurf(dstSurface);
+    *result = 0;
+    if (!out->ss || !out->ds) return false;
+    // Bounded by both pixel stores whatever the caller passed (the unclipped copy
+    // trusted its callers).
+    *result = 1;
+    if (!RECTclipPair(&D, &S, boundsOf(out->ss)) || !RECTclipPair(&S, &D, boundsOf(out->ds))) return false;
+    *result = 0;
+    return out->ss->pixels && out->ds->pixels;
+}
+
 int32_t BLTdraw(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, const int32_t*,
                 int32_t srcSurface, const Rectangle* srcRect, const Rectangle* srcBounds, const int32_t*, int32_t,
                 int32_t, int32_t, const int32_t*, const int32_t* toneAdd, int32_t, uint32_t colourKey) {
-    if (!dstRect || !srcRect) return 0;
-    Rect64 S = RECTwiden(*srcRect);
-    Rect64 D{dstRect->left, dstRect->top, dstRect->left + (S.right - S.left), dstRect->top + (S.bottom - S.top)};
-    if (srcBounds && !RECTclipPair(&D, &S, RECTwiden(*srcBounds))) return 1;
-    if (clipRect && !RECTclipPair(&S, &D, RECTwiden(*clipRect))) return 1;
-    if (RECTempty(S)) return 1;
-    DXGLSurface* ss = DXGLsurf(srcSurface);
-    DXGLSurface* ds = DXGLsurf(dstSurface);
-    if (!ss || !ds) return 0;
-    // Bounded by both pixel stores whatever the caller passed (the unclipped copy
-    // trusted its callers).
-    if (!RECTclipPair(&D, &S, boundsOf(ss)) || !RECTclipPair(&S, &D, boundsOf(ds))) return 1;
-    if (!ss->pixels || !ds->pixels) return 0;
+    BLTframeRec fr;
+    int32_t result;
+    if (!BLTframe(dstSurface, dstRect, clipRect, srcSurface, srcRect, srcBounds, &fr, &result)) return result;
+    DXGLSurface *ss = fr.ss, *ds = fr.ds;
+    const Rect64 S = fr.src, D = fr.dst;
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
     const int64_t w = S.right - S.left, h = S.bottom - S.top;

@@ -40,6 +40,18 @@ struct BLTstep {
 };
 void BLTstepInit(BLTstep* step, int32_t num, int32_t den);
 
+// The frame of BLTdraw, shared by the kernels that walk like it: the destination takes
+// the source's size at its left and top; both are clipped to the source bounds, the
+// clip rectangle and both pixel stores, each edge moved with its partner. True when
+// pixels are to be drawn; otherwise *result is what the kernel returns (1 clipped away,
+// 0 a surface missing).
+struct BLTframeRec {
+    Rect64 src, dst;
+    DXGLSurface *ss, *ds;
+};
+bool BLTframe(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, int32_t srcSurface,
+              const Rectangle* srcRect, const Rectangle* srcBounds, BLTframeRec* out, int32_t* result);
+
 int32_t BLTdraw(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, const int32_t* dstWeights,
                 int32_t srcSurface, const Rectangle* srcRect, const Rectangle* srcBounds, const int32_t* srcWeights,
                 int32_t extSurface, int32_t reserved10, int32_t reserved11, const int32_t* extParams,

@@ -29,6 +29,14 @@ static void appendEntry(int32_t slot, const PicHistoryEntry& e, uint32_t fileId)
     PicHistory.counts[slot] = n + 1;
 }
 
+bool PIChistoryAppend(int32_t surface, const PicHistoryEntry& e, uint32_t fileId) {
+    const int32_t slot = PICslotOf(surface);
+    if (slot < 0) return false;
+    const int32_t n = PicHistory.counts[slot];
+    appendEntry(slot, e, fileId);
+    return PicHistory.counts[slot] != n;
+}
+
 void PIChistoryCreated(int32_t surface, int32_t width, int32_t height, uint32_t kind) {
     const int32_t slot = PICslotOf(surface);
     if (slot < 0) return;

@@ -38,6 +38,9 @@ constexpr PicHistoryEntry kPicBlankEntry = {0, 0, 0, 0xFFFFFF, 0, 0};
 
 // The history slot of a surface, or -1 (always -1 while a display-mode switch runs).
 int32_t PICslotOf(int32_t surface);
+// Appends an entry to the surface's history: false when the surface has no slot, a
+// display-mode switch runs, or the slot already holds 4 entries (nothing is written).
+bool PIChistoryAppend(int32_t surface, const PicHistoryEntry& e, uint32_t fileId);
 // Called by surface creation and freeing.
 void PIChistoryCreated(int32_t surface, int32_t width, int32_t height, uint32_t kind);
 void PIChistoryFreed(int32_t surface);

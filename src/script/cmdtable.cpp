@@ -12,8 +12,10 @@
 #include "calendar/freedb.h"
 #include "calendar/slgprm.h"
 #include "effects/axismap.h"
+#include "effects/colfilter.h"
 #include "effects/efftable.h"
 #include "effects/linetable.h"
+#include "effects/mesh.h"
 #include "effects/palette.h"
 #include "effects/raster.h"
 #include "graphics/cellcmd.h"
@@ -243,11 +245,11 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 213 */ {"LTblFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 214 */ {"LTblSet", CMPemitCommand, LTblSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 215 */ {"LTblSet2", CMPemitCommand, LTblSet2, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
-    /* 216 */ {"PDiv16Alloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 216 */ {"PDiv16Alloc", CMPemitCommand, PDiv16Alloc, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 217 */ {"PDiv16Free", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 218 */ {"PDiv16Get", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
-    /* 219 */ {"PDiv16Set", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 8, 8, 0},
-    /* 220 */ {"PDiv16Auto", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 14, 0},
+    /* 218 */ {"PDiv16Get", CMPemitCommand, PDiv16Get, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
+    /* 219 */ {"PDiv16Set", CMPemitCommand, PDiv16Set, 0x10100, -1, 0x1, -997, 0, 8, 8, 0},
+    /* 220 */ {"PDiv16Auto", CMPemitCommand, PDiv16Auto, 0x10100, -1, 0x1, -997, 0, 2, 14, 0},
     /* 221 */ {"RstExAlloc", CMPemitCommand, RstExAlloc, 0x10100, -1, 0x1, -997, 0, 2, 3, 0},
     /* 222 */ {"RstExFree", CMPemitCommand, TBLfreeCommand, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 223 */ {"RstExGet", CMPemitCommand, RstExGet, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
@@ -407,7 +409,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 377 */ {"MWBTSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 378 */ {"MWBTUpdate", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 379 */ {"ScrSnap", CMPemitCommand, ScrSnap, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
-    /* 380 */ {"ColFilter", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 16, 0},
+    /* 380 */ {"ColFilter", CMPemitCommand, ColFilter, 0x10100, -1, 0x1, -997, 0, 4, 16, 0},
     /* 381 */ {"GetAppInfo", CMPemitCommand, GetAppInfo, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 382 */ {"SetAppInfo", CMPemitCommand, SetAppInfo, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 383 */ {"MenuCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
