@@ -10,6 +10,7 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "scripts.h"
+#include "pairs.h"
 
 #if __has_include(<lua.hpp>)
 #include <lua.hpp>
@@ -99,4 +100,7 @@ BENCHMARK(BM_VmTick50Tasks);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return BENCHmain(argc, argv, {{"counted loop / Lua", "BM_VmCountedLoop", "BM_LuaCountedLoop"},
+                                  {"call/return loop / Lua", "BM_VmCallReturnLoop", "BM_LuaCallReturnLoop"}});
+}
