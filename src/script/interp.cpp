@@ -13,6 +13,7 @@
 #include "script/vmstack.h"
 #include "text/standins.h"
 
+#include <bitset>
 #include <cstring>
 
 TaskListRec TaskList;
@@ -320,14 +321,20 @@ int32_t VMrunFrame() {
         m->nextToken = pos;
     }
 
+    // Each context runs at most once a tick, even when its task is stopped and started
+    // again within the tick: tasks that restart each other would otherwise keep the
+    // cursor moving back and forth for ever.
+    std::bitset<kCellCount> ran;
     for (taskCursor = 0; taskCursor < TaskList.count && taskCursor < kTaskMax;) {
         const int32_t cell = TaskList.cells[taskCursor];
         CellRec* c = CELLget(cell);
         taskLeft = false;
-        if (!c || !c->nextToken) {  // a task with no position is not stepped
+        // A task with no position is not stepped.
+        if (!c || !c->nextToken || cell < 0 || cell >= kCellCount || ran[cell]) {
             taskCursor++;
             continue;
         }
+        ran[cell] = true;
         VmRunningContext = cell;
         VmRunningRec = c;
         VmRunningSlot = c->scriptSlot;

@@ -83,6 +83,22 @@ TEST(Scheduler, StoppingALowerTaskSkipsNoTask) {
     EXPECT_EQ(CellTable[1]->nextToken, 0u);
 }
 
+TEST(Scheduler, AContextRunsOnceATickEvenWhenItsTaskIsRestarted) {
+    // Each task re-makes the other's cell (stopping its task) and starts it again before
+    // waiting. The counter in @50 ends the exchange after 40 runs should a tick let them
+    // go on; run once a tick each, the two cells swap list places every tick.
+    auto side = [](int self, const char* label, int other, const char* otherLabel) {
+        return std::string(":") + label + "\n@50 = @50 + 1\n" + logAs(self) + "If @50 > 40, \"" + label +
+               "W\"\nCMake " + std::to_string(other) + "\nCAnime " + std::to_string(other) + ", \"" + otherLabel +
+               "\"\n:" + label + "W\nWait 1\nJump \"" + label + "\"\n";
+    };
+    ASSERT_TRUE(startSource(":Start\nCMake 1\nCMake 2\nCAnime 1, \"A\"\nCAnime 2, \"B\"\n" + std::string(kIdleTail) +
+                            side(1, "A", 2, "B") + side(2, "B", 1, "A")));
+    EXPECT_EQ(runTicks(3), 0);
+    EXPECT_EQ(eventLog(), (std::vector<int32_t>{1, 2, 2, 1, 1, 2}));
+    EXPECT_EQ(TaskList.count, 2);
+}
+
 TEST(Scheduler, TasksThatFreeTheirOwnRecordEndCleanly) {
     // Each of these frees or replaces the running task's own record; the scheduler must
     // store nothing into it (AddressSanitizer watches), and the next task still runs.
