@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VMresetInterp();
     CELLresetTasks();
     AppState.drawing = 1;
-    VmStepBudget = 20000;  // loops that never wait end their tick quickly
+    VmTickBudget = 20000;  // loops that never wait end their tick quickly
     if (!SCRloadImage(-1, "_system.gks", data, size)) return 0;
     VMstartup();
     if (VMstartScript("_system.gks")) runTicks(4);

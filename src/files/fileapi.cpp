@@ -1,4 +1,5 @@
 #include "files/fileapi.h"
+#include "base/work.h"
 #include "files/fbx.h"
 #include "files/fpk.h"
 #include "files/mask.h"
@@ -140,6 +141,7 @@ bool deliverFbx(Opened& o, uint32_t offset, uint32_t length, Destination& d, uin
     uint8_t* src = readStored(o, &stored);
     if (!src) return false;
     const uint32_t u = unpackedSize(src, stored);
+    WORKcharge((uint64_t)stored + u);
     uint8_t* dst = u ? d.take(u, false, 1) : nullptr;
     const bool ok = dst && unpack(src, stored, dst, u, offset, length, n);
     std::free(src);
@@ -160,6 +162,7 @@ bool deliver(const char* name, uint32_t offset, uint32_t length, Destination& d,
     }
     uint8_t* dst = d.take(*n, true, 34);
     if (!dst) return false;
+    WORKcharge(*n);
     // Mended: a short read is a failure, not a zero-padded success.
     if (!PLTfsRead(o.h, dst, *n)) {
         FileError = 33;
@@ -204,6 +207,7 @@ int32_t FILEsave(const char* name, const void* data, uint32_t size) {
         FileError = 48;
         return 0;
     }
+    WORKcharge(size + 4 * kWorkPerHostLookup);  // a temporary file, written and renamed
     // Mended: written to a temporary name and renamed over the old file.
     switch (PLTfsWrite(name, data, size)) {
         case PLTFS_OK:

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -113,14 +114,45 @@ bool rootedPath(const char* path) {
     return ((c0 | 0x20) >= 'a' && (c0 | 0x20) <= 'z') && path[1] == ':';
 }
 
+// The host path with every link resolved; empty when it cannot be resolved.
+std::string resolved(const std::string& host) {
+    char* r = realpath(host.c_str(), nullptr);
+    std::string s = r ? r : "";
+    std::free(r);
+    return s;
+}
+
+// Whether the host path, its links resolved, lies in the game folder (its links resolved
+// too); *real receives it. A link inside the game folder may lead anywhere inside it.
+bool insideGame(const std::string& host, std::string* real) {
+    static std::mutex lock;
+    static std::string folder, root;  // the game folder last asked about, resolved
+    std::string top;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (folder != PLTgameFolder()) {
+            folder = PLTgameFolder();
+            root = resolved(folder);
+        }
+        top = root;
+    }
+    *real = resolved(host);
+    if (top.empty() || real->empty()) return false;
+    if (top == "/") return true;
+    return real->compare(0, top.size(), top) == 0 && (real->size() == top.size() || (*real)[top.size()] == '/');
+}
+
 enum MapMode { MAP_EXISTING, MAP_NEW_LAST };
 
 // Host path of an engine path. MAP_NEW_LAST lets the last component be missing (it is
-// then taken as given); every folder before it must exist.
-bool mapPath(const char* path, MapMode mode, std::string& host) {
+// then taken as given); every folder before it must exist. What the path names, or the
+// folder that will hold a new last component, must lie inside the game folder with its
+// links resolved (*real receives that resolved path): a link that leads out is refused.
+bool mapPath(const char* path, MapMode mode, std::string& host, std::string* real = nullptr) {
     std::vector<std::string> parts;
     if (!path || rootedPath(path) || !splitPath(path, parts)) return false;
     host = PLTgameFolder();
+    std::string holder;  // the folder of a new last component
     for (size_t i = 0; i < parts.size(); i++) {
         std::string actual;
         if (findName(host, parts[i], &actual)) {
@@ -128,11 +160,15 @@ bool mapPath(const char* path, MapMode mode, std::string& host) {
             continue;
         }
         if (mode == MAP_NEW_LAST && i + 1 == parts.size()) {
+            holder = host;
             host += "/" + parts[i];
             continue;
         }
         return false;
     }
+    std::string r;
+    if (!insideGame(holder.empty() ? host : holder, &r)) return false;
+    if (real) *real = r;
     return true;
 }
 
@@ -157,9 +193,10 @@ int PLTfsHostPath(const char* path, std::string* out) {
 }
 
 PLTfile* PLTfsOpenRead(const char* path) {
-    std::string host;
-    if (!mapPath(path, MAP_EXISTING, host)) return nullptr;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    std::string host, real;
+    if (!mapPath(path, MAP_EXISTING, host, &real)) return nullptr;
+    // The checked name, its links resolved; one made a link since then is not followed.
+    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,6 +1,7 @@
 #include "script/interp.h"
 #include "app/appstate.h"
 #include "base/checked.h"
+#include "base/work.h"
 #include "graphics/cell.h"
 #include "graphics/celltask.h"
 #include "save/standins.h"
@@ -13,6 +14,7 @@
 #include "script/vmstack.h"
 #include "text/standins.h"
 
+#include <bitset>
 #include <cstring>
 
 TaskListRec TaskList;
@@ -21,7 +23,7 @@ uint32_t VmJumpTarget;
 uint32_t VmNextToken;
 uint32_t VmRequests;
 char VmContextName[kContextCount][kNameSize];
-uint32_t VmStepBudget = 1u << 25;
+uint32_t VmTickBudget = 1u << 25;
 
 namespace {
 // The list position of the task being stepped (-1 outside the task pass), and whether
@@ -29,6 +31,7 @@ namespace {
 int32_t taskCursor = -1;
 bool taskLeft;
 bool runningFreed;  // the running context's record was freed during its step
+uint32_t budgetLeft = VmTickBudget;  // of the tick, shared by its contexts
 
 // Slots that a context will continue in are never evicted from the cache.
 bool slotHeld(int32_t slot) {
@@ -243,7 +246,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
     int32_t slot = 0;
     ScriptSlot* s = nullptr;
     uint32_t status = 0;
-    uint32_t budget = VmStepBudget;
+    uint32_t budget = budgetLeft;
     // Each pass runs commands up to and including one that takes its handler. Only
     // handlers change the drawing switch, the running slot or its code, so those are
     // looked at again after each handler only.
@@ -290,7 +293,11 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         VmStatus = 0;
         VmNextToken = i + 2;
         const CmdRec& cmd = CmdTable[command.kind <= kCmdCount ? command.kind : kCmdCount];
+        WorkBytes = 0;
         if (cmd.handler) VMcallHandler(cmd.handler, cmd.leftOperands, command);
+        // The bytes it loaded, decoded, drew or copied are charged on top of the command.
+        const uint64_t work = WorkBytes / kWorkBytesPerUnit;
+        budget = work < budget ? budget - (uint32_t)work : 0;
         status = VmStatus;
         // The handler freed or replaced the running context's own record.
         if (runningFreed) {
@@ -301,12 +308,14 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         if (status & 0xFD) break;
         status = 0;
     }
+    budgetLeft = budget;
     VmStatus = status;
     if (out) *out = status;
     return pos;
 }
 
 int32_t VMrunFrame() {
+    budgetLeft = VmTickBudget;
     if (VmRequests & (1u << 24)) SAVperformLoad();
     if (!(VmRequests & (1u << 24))) FLOWserveForcedJumps();
 
@@ -320,14 +329,20 @@ int32_t VMrunFrame() {
         m->nextToken = pos;
     }
 
+    // Each context runs at most once a tick, even when its task is stopped and started
+    // again within the tick: tasks that restart each other would otherwise keep the
+    // cursor moving back and forth for ever.
+    std::bitset<kCellCount> ran;
     for (taskCursor = 0; taskCursor < TaskList.count && taskCursor < kTaskMax;) {
         const int32_t cell = TaskList.cells[taskCursor];
         CellRec* c = CELLget(cell);
         taskLeft = false;
-        if (!c || !c->nextToken) {  // a task with no position is not stepped
+        // A task with no position is not stepped.
+        if (!c || !c->nextToken || cell < 0 || cell >= kCellCount || ran[cell]) {
             taskCursor++;
             continue;
         }
+        ran[cell] = true;
         VmRunningContext = cell;
         VmRunningRec = c;
         VmRunningSlot = c->scriptSlot;
