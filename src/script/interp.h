@@ -65,6 +65,11 @@ uint32_t VMstep(uint32_t position, uint32_t* status);
 extern uint32_t VmTickBudget;
 constexpr uint64_t kWorkBytesPerUnit = 16;
 
+// How much the step does itself, for tests that hold its ways against each other: 0
+// every command by its handler; 1 also the commands of the commonest statements in
+// line; 2 (the default) also the decoded shapes of those statements whole.
+extern int32_t VmInline;
+
 void VMresetInterp();  // task list, requests, names and running words to their start
 
 // The text MsgOut still has to type: pendingText is a string-pool offset + 1 of the

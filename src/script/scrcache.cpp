@@ -75,6 +75,8 @@ void clearSlot(ScriptSlot& s) {
     s.blocks.clear();
     s.code.clear();
     s.code.shrink_to_fit();
+    s.quick.clear();
+    s.quick.shrink_to_fit();
     s.tokenCount = 0;
     SYMfree(&s.labelTable);
     std::memset(s.labelCache, 0, sizeof s.labelCache);
@@ -242,6 +244,7 @@ bool installImage(ScriptSlot& s, const uint8_t* data, size_t size) {
     if (s.tokenCount) std::memcpy(s.code.data(), base + h.codeOffset, (size_t)s.tokenCount * 8);
     // Code has no end token of its own: a sentinel ends a task, the main context holds there.
     s.code[s.tokenCount] = VmToken{0, 0, (uint16_t)CMD_ENDOFCODE, 0};
+    s.quick = QKdecode(s.code.data(), (uint32_t)s.code.size());
     std::memset(s.labelCache, 0, sizeof s.labelCache);
     SYMinit(&s.labelTable, (int32_t)s.labels.size(), 4096);
     for (const LabelEntry& e : s.labels)

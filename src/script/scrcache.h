@@ -2,6 +2,7 @@
 // loaded scripts: 63 cache slots kept in most-recently-used order and 31 fixed slots.
 #pragma once
 #include "script/lexer.h"
+#include "script/quick.h"
 #include "script/vmstack.h"
 
 #include <cstddef>
@@ -54,6 +55,7 @@ struct ScriptSlot {
     std::vector<LabelEntry> labels;
     std::vector<BlockEntry> blocks;
     std::vector<VmToken> code;  // the tokens, then the end-of-code sentinel
+    std::vector<QuickStep> quick;  // the decoded shapes, one entry per entry of code
     uint32_t tokenCount;        // without the sentinel
     SymbolTable labelTable;     // name -> code offset + 1
     // Jumps by a string operand remember where its label led: {pool offset + 1,
