@@ -16,6 +16,7 @@
 #include "text/standins.h"
 
 #include <bit>
+#include <type_traits>
 #include <bitset>
 #include <cstring>
 
@@ -242,23 +243,70 @@ inline bool fastCommand(const VmToken* code, uint32_t end, uint32_t i, ScriptSlo
 // It then leaves exactly what fastCommand leaves, command by command: the same stack
 // entries, variables, frames, names, budget and position. False, with nothing changed,
 // when the tokens must run one by one.
+// The lambdas below are parts of one dispatch: inlined, so that the step's words stay
+// in registers.
+#define QK_INLINE __attribute__((always_inline))
 inline bool quickShape(QuickStep& q, const VmToken* code, uint32_t end, uint32_t i, ScriptSlot* s, int32_t& depth,
-                       uint32_t& budget, uint32_t* pos) {
+                       uint32_t& budget, uint32_t* pos, bool& ended) {
     const int32_t d = depth;
     // The label's position, as fastLabel gives it; kept in the shape from its first find.
-    auto labelOf = [&](const VmToken& e) { return q.target ? q.target : (q.target = fastLabel(s, e)); };
+    auto labelOf = [&](const VmToken& e) QK_INLINE { return q.target ? q.target : (q.target = fastLabel(s, e)); };
     if ((uint32_t)d > (uint32_t)(kVmStackSize - 3)) return false;  // no shape pushes more than 3
-    auto endStatement = [&] {
+    // The statement end's emitter reset is left to the caller (ended): nothing reads the
+    // emitter while shapes run, and the reset gives the same words however often it runs.
+    auto endStatement = [&]() QK_INLINE {
         depth = 0;
-        CMPresetEmitter();
+        ended = true;
     };
-    switch (q.op) {
-        case QS_END:
+    // The shapes with an operator, one case for each operator (binary: a constant).
+    auto setShape = [&](auto binary) QK_INLINE {  // @a x y op = ;
+        const int64_t x = fastValue(code[i + 1]), y = fastValue(code[i + 2]);
+        if (budget < 3 || x == kNoValue || y == kNoValue) return false;
+        const int32_t v = QKapply(binary.value, (int32_t)x, (int32_t)y);
+        VARset((int32_t)code[i].value, v);
+        putEntry(&VmStack[d], OK_INT, (uint32_t)v);
+        putEntry(&VmStack[d + 1], OK_INT, (uint32_t)v);
+        VmStack[d + 2] = code[i + 2];
+        budget -= 3;
+        endStatement();
+        *pos = i + q.len + 1;
+        return true;
+    };
+    auto ifShape = [&](auto binary) QK_INLINE {  // x L If, x y op L If; then ";"
+        constexpr bool withOp = binary.value != QB_NONE;
+        constexpr uint32_t units = withOp ? 2 : 1;
+        int64_t cond = fastValue(code[i]);
+        if (budget < units || cond == kNoValue) return false;
+        if constexpr (withOp) {
+            const int64_t y = fastValue(code[i + 1]);
+            if (y == kNoValue) return false;
+            cond = QKapply(binary.value, (int32_t)cond, (int32_t)y);
+        }
+        const VmToken& label = code[i + q.len - 2];
+        uint32_t to = i + q.len + 1;
+        if (cond != 0) {
+            if (!(to = labelOf(label))) return false;
+            FLOWnameRunningSlot(VmRunningSlot, s);
+        }
+        if constexpr (withOp) putEntry(&VmStack[d], OK_INT, (uint32_t)cond);
+        else VmStack[d] = code[i];
+        VmStack[d + 1] = label;
+        budget -= units;
+        if (cond == 0 && q.endAfter && budget) {
+            budget--;
+            endStatement();
+            to++;
+        }
+        *pos = to;
+        return true;
+    };
+    switch (q.op << 4 | q.bin) {
+        case QS_END << 4:
             budget--;
             endStatement();
             *pos = i + 2;
             return true;
-        case QS_SET: {  // @a x = ;
+        case QS_SET << 4: {  // @a x = ;
             const int64_t v = fastValue(code[i + 1]);
             if (budget < 2 || v == kNoValue) return false;
             VARset((int32_t)code[i].value, (int32_t)v);
@@ -269,47 +317,15 @@ inline bool quickShape(QuickStep& q, const VmToken* code, uint32_t end, uint32_t
             *pos = i + q.len + 1;
             return true;
         }
-        case QS_SETOP: {  // @a x y op = ;
-            const int64_t x = fastValue(code[i + 1]), y = fastValue(code[i + 2]);
-            if (budget < 3 || x == kNoValue || y == kNoValue) return false;
-            const int32_t v = QKapply((QuickBinary)q.bin, (int32_t)x, (int32_t)y);
-            VARset((int32_t)code[i].value, v);
-            putEntry(&VmStack[d], OK_INT, (uint32_t)v);
-            putEntry(&VmStack[d + 1], OK_INT, (uint32_t)v);
-            VmStack[d + 2] = code[i + 2];
-            budget -= 3;
-            endStatement();
-            *pos = i + q.len + 1;
-            return true;
-        }
-        case QS_IF: case QS_IFOP: {  // x L If, x y op L If; then ";"
-            const uint32_t units = q.op == QS_IF ? 1 : 2;
-            int64_t cond = fastValue(code[i]);
-            if (budget < units || cond == kNoValue) return false;
-            if (q.op == QS_IFOP) {
-                const int64_t y = fastValue(code[i + 1]);
-                if (y == kNoValue) return false;
-                cond = QKapply((QuickBinary)q.bin, (int32_t)cond, (int32_t)y);
-            }
-            const VmToken& label = code[i + q.len - 2];
-            uint32_t to = i + q.len + 1;
-            if (cond != 0) {
-                if (!(to = labelOf(label))) return false;
-                FLOWnameRunningSlot(VmRunningSlot, s);
-            }
-            if (q.op == QS_IF) VmStack[d] = code[i];
-            else putEntry(&VmStack[d], OK_INT, (uint32_t)cond);
-            VmStack[d + 1] = label;
-            budget -= units;
-            if (cond == 0 && q.endAfter && budget) {
-                budget--;
-                endStatement();
-                to++;
-            }
-            *pos = to;
-            return true;
-        }
-        case QS_JUMP: {  // L Jump
+        case QS_IF << 4:
+            return ifShape(std::integral_constant<QuickBinary, QB_NONE>{});
+#define QK_CASES(b)                                                                    \
+    case QS_SETOP << 4 | b: return setShape(std::integral_constant<QuickBinary, b>{}); \
+    case QS_IFOP << 4 | b: return ifShape(std::integral_constant<QuickBinary, b>{});
+            QK_CASES(QB_ADD) QK_CASES(QB_SUB) QK_CASES(QB_MUL) QK_CASES(QB_LE) QK_CASES(QB_LT) QK_CASES(QB_GE)
+            QK_CASES(QB_GT) QK_CASES(QB_EQ) QK_CASES(QB_NE) QK_CASES(QB_AND) QK_CASES(QB_XOR) QK_CASES(QB_OR)
+#undef QK_CASES
+        case QS_JUMP << 4: {  // L Jump
             const uint32_t to = labelOf(code[i]);
             if (!to) return false;
             FLOWnameRunningSlot(VmRunningSlot, s);
@@ -318,7 +334,7 @@ inline bool quickShape(QuickStep& q, const VmToken* code, uint32_t end, uint32_t
             *pos = to;
             return true;
         }
-        case QS_CALL: {  // L Call
+        case QS_CALL << 4: {  // L Call
             const uint32_t to = labelOf(code[i]);
             if (!to || !FLOWquickCall(s, i + 3)) return false;
             VmStack[d] = code[i];
@@ -326,7 +342,7 @@ inline bool quickShape(QuickStep& q, const VmToken* code, uint32_t end, uint32_t
             *pos = to;
             return true;
         }
-        case QS_RETURN: {  // Return, then the ";" it returns to
+        case QS_RETURN << 4: {  // Return, then the ";" it returns to
             uint32_t to = FLOWquickReturn(s);
             if (!to) return false;
             budget--;
@@ -341,6 +357,7 @@ inline bool quickShape(QuickStep& q, const VmToken* code, uint32_t end, uint32_t
         default: return false;
     }
 }
+#undef QK_INLINE
 
 // Runs decoded shapes from *pos for as long as the step can do them whole and the
 // budget lasts; the caller goes on token by token from where it stops. A loop of its own,
@@ -350,10 +367,11 @@ inline bool quickShape(QuickStep& q, const VmToken* code, uint32_t end, uint32_t
                                 uint32_t* budgetIo, uint32_t* posIo) {
     int32_t depth = *depthIo;
     uint32_t budget = *budgetIo, pos = *posIo;
-    bool ran = false;
-    while (budget && pos >= 1 && pos <= end && quick[pos - 1].op &&
-           quickShape(quick[pos - 1], code, end, pos - 1, s, depth, budget, &pos))
+    bool ran = false, ended = false;
+    // (A position outside the code, and QS_NONE, stop the run: the tokens deal with them.)
+    while (budget && pos - 1u < end && quickShape(quick[pos - 1], code, end, pos - 1, s, depth, budget, &pos, ended))
         ran = true;
+    if (ended) CMPresetEmitter();
     *depthIo = depth;
     *budgetIo = budget;
     *posIo = pos;
