@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,17 @@ struct BenchPair {
 class BenchPairReporter : public benchmark::ConsoleReporter {
 public:
     BenchPairReporter() : ConsoleReporter(OO_Tabular) {}
+    // With repetitions, the median of the runs stands for the benchmark.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                ns_[r.benchmark_name()] = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str())) ns_[r.run_name.str()] = nsOf(r);
+            if (median) {
+                ns_[r.run_name.str()] = nsOf(r);
+                medians_.insert(r.run_name.str());
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void printPairs(const std::vector<BenchPair>& pairs) const {
@@ -41,6 +49,9 @@ public:
     }
 
 private:
+    static double nsOf(const Run& r) {
+        return r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
     static std::string time(double ns) {
         char b[32];
         if (ns < 1e3) std::snprintf(b, sizeof b, "%.1f ns", ns);
@@ -49,6 +60,7 @@ private:
         return b;
     }
     std::map<std::string, double> ns_;  // real time per iteration by benchmark name
+    std::set<std::string> medians_;     // the names whose time is a median
 };
 
 // main() of a benchmark program with pairs.
