@@ -232,7 +232,7 @@ int32_t FRMdrawCursors(int32_t noRestore) {
         INPupdateCursor(0);
     } else if ((CursorModel.cursorForced || (CursorModel.mouseShown != 0 && (CursorHide & 0xFFu) == 0 && (HiddenState & 0xFFu) == 0)) &&
                sheets) {
-        places[count] = spritePlace(0, InputState.cursorX, InputState.cursorY);
+        places[count] = spritePlace(0, MouseState.x, MouseState.y);  // the client position
         sets[count++] = 0;
     }
     if (count == 0) {
