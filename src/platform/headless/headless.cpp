@@ -20,6 +20,7 @@ std::deque<std::function<void()>> g_input;
 HLpointerState g_pointer;
 int g_deskW = 1024, g_deskH = 768;
 PLTrect g_work{0, 0, 1024, 768};
+int g_refuseFullscreen;
 
 int hlInit() {
     g_now = 0;
@@ -31,6 +32,7 @@ int hlInit() {
     g_presents.clear();
     g_handle = 0;
     g_pointer = HLpointerState{};
+    g_refuseFullscreen = 0;
     return 1;
 }
 
@@ -110,7 +112,8 @@ int hlMessageBox(PLTwindow, const char* text, const char* title, uint32_t type) 
     return answer;
 }
 
-int hlDisplayOpen(int w, int h, int) {
+int hlDisplayOpen(int w, int h, int fullscreen) {
+    if (fullscreen && g_refuseFullscreen) return 0;
     // A mode switch of the same size keeps the last presented picture, so that the
     // screen (and --screenshot) still shows it after the switch at shut-down.
     if (w == g_screenW && h == g_screenH && !g_screen.empty()) return 1;
@@ -158,6 +161,7 @@ const std::vector<uint32_t>& HLscreen() { return g_screen; }
 int HLscreenWidth() { return g_screenW; }
 int HLscreenHeight() { return g_screenH; }
 const std::vector<HLpresentRecord>& HLpresents() { return g_presents; }
+void HLrefuseFullscreen(int refuse) { g_refuseFullscreen = refuse; }
 
 int HLwriteScreenshot(const char* hostPath) {
     if (g_screen.empty()) return 0;

@@ -40,6 +40,8 @@ const std::vector<uint32_t>& HLscreen();
 int HLscreenWidth();
 int HLscreenHeight();
 const std::vector<HLpresentRecord>& HLpresents();
+// Fullscreen refused by the display while set (a mode the display cannot take).
+void HLrefuseFullscreen(int refuse);
 // Writes the screen as a PNG file (host path). 1 ok.
 int HLwriteScreenshot(const char* hostPath);
 
