@@ -229,13 +229,16 @@ TEST_F(Compose, CursorPass) {
     paintBackground();
     paint(200, 300, 232, 332, 0xFF808080);
     EXPECT_EQ(pageDiff(), "");
-    // A system cursor: no software cursor; the old place is restored in the page (the
-    // pass reports nothing drawn, so the frame presents nothing).
+    // A system cursor: no software cursor; the old place is restored in the page and
+    // presented by the same frame, then nothing more.
     CursorModel.winCursor = PLTCURSOR_ARROW;
-    EXPECT_EQ(frame(), std::vector<int32_t>{});
+    EXPECT_EQ(frame(), std::vector<int32_t>({200, 300, 232, 332}));
     paintBackground();
     EXPECT_EQ(pageDiff(), "");
+    for (int y = 300; y < 332; y++)  // the screen shows the background there again
+        for (int x = 200; x < 232; x++) ASSERT_EQ(HLscreen()[(size_t)y * 800 + x] & 0xFFFFFF, patternAt(x, y) & 0xFFFFFF);
     EXPECT_EQ(SpriteDrawnFlag, 0);
+    EXPECT_EQ(frame(), std::vector<int32_t>{});
 }
 
 TEST_F(Compose, WaitIconKinds) {
