@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include "base/checked.h"
+#include "files/fileapi.h"
 #include "files/mask.h"
 #include "fixtures.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -73,12 +75,48 @@ TEST(Mask, TrailerAndPropagation) {
     EXPECT_EQ(tiny, (Bytes{1, 2, 3, 4, 5, 6, 7}));
     uint32_t huge = 0xFFFFFFFFu;
     EXPECT_EQ(MASKapply(tiny.data(), &huge, 0), 0);
-    // Growing in place is not possible with this heap: result 0, nothing changed.
+    // Growing needs somewhere to put the block's new address: refused, nothing changed.
     uint32_t g = 4;
     Bytes four = {9, 9, 9, 9};
     EXPECT_EQ(MASKapply(four.data(), &g, 1), 0);
     EXPECT_EQ(g, 4u);
     EXPECT_EQ(four, (Bytes{9, 9, 9, 9}));
+}
+
+TEST(Mask, GrowModeReallocatesTheBlockAndRoundTrips) {
+    keys(0x12345678u, 0x9ABCDEF0u);
+    for (uint32_t n : {0u, 5u, 8u, 1000u}) {
+        SCOPED_TRACE(n);
+        const Bytes plain = randomBytes(n, n + 1);
+        uint8_t* block = (uint8_t*)MEMrealloc(nullptr, 0, nullptr, 0, n);
+        ASSERT_NE(block, nullptr);
+        if (n) std::memcpy(block, plain.data(), n);
+        uint32_t size = n;
+        void* moved = nullptr;
+        ASSERT_EQ(MASKapply(block, &size, 1, &moved), 1);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(size, MASKscrambledSize(n));
+        // The same as scrambling the content padded with zeros in a buffer of that size.
+        Bytes padded = plain;
+        padded.resize(size, 0);
+        uint32_t m = n;
+        ASSERT_EQ(MASKapply(padded.data(), &m, 0), 1);
+        EXPECT_EQ(Bytes((uint8_t*)moved, (uint8_t*)moved + size), padded);
+        ASSERT_EQ(MASKremove(moved, &size, 0), 1);
+        EXPECT_EQ(size, n);
+        EXPECT_EQ(Bytes((uint8_t*)moved, (uint8_t*)moved + n), plain);
+        FILEfree(moved);
+    }
+    // A size whose scrambled form does not fit: refused, the old block kept as it was.
+    uint8_t* block = (uint8_t*)MEMrealloc(nullptr, 0, nullptr, 0, 4);
+    std::memcpy(block, "abcd", 4);
+    uint32_t huge = 0xFFFFFFF8u;
+    void* moved = nullptr;
+    EXPECT_EQ(MASKapply(block, &huge, 1, &moved), 0);
+    EXPECT_EQ(moved, nullptr);
+    EXPECT_EQ(huge, 0xFFFFFFF8u);
+    EXPECT_EQ(std::memcmp(block, "abcd", 4), 0);
+    FILEfree(block);
 }
 
 TEST(Mask, KeyWordModes) {
