@@ -14,7 +14,7 @@ std::vector<HLmessageBoxRecord> g_boxes;
 HLwindowState g_window;
 std::vector<uint32_t> g_screen;
 int g_screenW, g_screenH;
-std::vector<HLpresentRecord> g_presents;
+HLpresentLog g_presents;
 PLTwindow g_handle;
 std::deque<std::function<void()>> g_input;
 HLpointerState g_pointer;
@@ -134,7 +134,7 @@ void hlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrect
     } else {
         rec.rects.assign(rects, rects + count);
     }
-    g_presents.push_back(rec);
+    g_presents.push(std::move(rec));
     for (int i = 0; i < count; i++)
         PLTpresentCopy(page, pitchBytes, w, h, rects[i], g_screen.data(), g_screenW, g_screenH, dx, dy);
 }
@@ -160,7 +160,7 @@ const HLwindowState& HLwindow() { return g_window; }
 const std::vector<uint32_t>& HLscreen() { return g_screen; }
 int HLscreenWidth() { return g_screenW; }
 int HLscreenHeight() { return g_screenH; }
-const std::vector<HLpresentRecord>& HLpresents() { return g_presents; }
+const HLpresentLog& HLpresents() { return g_presents; }
 void HLrefuseFullscreen(int refuse) { g_refuseFullscreen = refuse; }
 
 int HLwriteScreenshot(const char* hostPath) {
