@@ -250,7 +250,8 @@ TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
     ENGterm();
     EXPECT_EQ(trace.joined(),
               "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice FONTrelease IMEdetach MOVreset "
-              "SNDisSysVoiceBusy SNDisSysVoiceBusy SNDisSysVoiceBusy OGGshutdown DSLrelease INPreleaseAll");
+              "hideMainWindow SNDisSysVoiceBusy SNDisSysVoiceBusy SNDisSysVoiceBusy OGGshutdown DSLrelease "
+              "INPreleaseAll");
     EXPECT_FALSE(HLwindow().visible);
     EXPECT_FALSE(DXGLisSurf(1001));  // the display went with the device
 }
