@@ -80,23 +80,32 @@ bool findName(const std::string& dir, const std::string& name, std::string* actu
     return true;
 }
 
-std::string toUtf8(const char* s, size_t n) {
+// False when some character does not convert: such a name matches no host file (with
+// replacement characters every one of them would name the same file).
+bool toUtf8(const char* s, size_t n, std::string* out) {
     for (size_t i = 0; i < n; i++)
-        if ((uint8_t)s[i] >= 0x80) return SJIStoUtf8(s, n);
-    return std::string(s, n);
+        if ((uint8_t)s[i] >= 0x80) return SJIStoUtf8Exact(s, n, out);
+    out->assign(s, n);
+    return true;
 }
 
 // The components of an engine path, split by characters at backslashes and slashes
 // (a trail byte 0x5C stays in its character). Empty and "." components are dropped.
-bool splitPath(const char* path, std::vector<std::string>& parts) {
+// False for a ".." component; *convertible says whether every component converted.
+bool splitPath(const char* path, std::vector<std::string>& parts, bool* convertible) {
     parts.clear();
+    *convertible = true;
     const char* p = path;
     const char* start = p;
     for (;;) {
         if (*p == 0 || *p == '\\' || *p == '/') {
             std::string c(start, (size_t)(p - start));
             if (c == "..") return false;
-            if (!c.empty() && c != ".") parts.push_back(toUtf8(c.data(), c.size()));
+            if (!c.empty() && c != ".") {
+                std::string u;
+                if (!toUtf8(c.data(), c.size(), &u)) *convertible = false;
+                parts.push_back(std::move(u));
+            }
             if (*p == 0) break;
             p++;
             start = p;
@@ -150,7 +159,8 @@ enum MapMode { MAP_EXISTING, MAP_NEW_LAST };
 // links resolved (*real receives that resolved path): a link that leads out is refused.
 bool mapPath(const char* path, MapMode mode, std::string& host, std::string* real = nullptr) {
     std::vector<std::string> parts;
-    if (!path || rootedPath(path) || !splitPath(path, parts)) return false;
+    bool convertible;
+    if (!path || rootedPath(path) || !splitPath(path, parts, &convertible) || !convertible) return false;
     host = PLTgameFolder();
     std::string holder;  // the folder of a new last component
     for (size_t i = 0; i < parts.size(); i++) {
@@ -182,7 +192,8 @@ bool isDirHost(const std::string& host) {
 int PLTfsRefused(const char* path) {
     if (!path || rootedPath(path)) return 1;
     std::vector<std::string> parts;
-    return splitPath(path, parts) ? 0 : 1;
+    bool convertible;
+    return splitPath(path, parts, &convertible) ? 0 : 1;
 }
 
 int PLTfsHostPath(const char* path, std::string* out) {

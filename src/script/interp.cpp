@@ -413,7 +413,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         uint32_t i;
         for (;;) {
             if (!budget) {
-                DBGprint("Script step budget spent in [%s]\n", VmContextName[context]);
+                DBGprint("Script tick budget spent in [%s]\n", VmContextName[context]);
                 status = VS_YIELD;
                 break;
             }

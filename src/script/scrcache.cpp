@@ -171,6 +171,7 @@ const char* SCRlastError() { return lastError.c_str(); }
 
 bool SCRcheckImage(const uint8_t* data, size_t size, std::string* reason) {
     if (!data || size < sizeof(ImageHeader)) return fail(reason, "file shorter than the image header");
+    if (size > kScriptMaxBytes) return fail(reason, "file larger than a compiled script may be");
     ImageHeader h;
     std::memcpy(&h, data, sizeof h);
     if (std::memcmp(h.magic, "GSX1", 4) != 0) return fail(reason, "not a compiled script (magic is not GSX1)");
@@ -301,14 +302,15 @@ int32_t SCRload(int32_t hint, const char* name) {
     uint64_t stamp = 0;
     uint32_t size = 0;
     uint8_t* file = nullptr;
-    if (FILEresolve(path, sizeof path, &flags, name, "ScrBin", 0x1010100) &&
-        (file = FILEload(path, &size, 0, 0)) != nullptr && FILEgetTime(&stamp, path)) {
+    const bool resolved = FILEresolve(path, sizeof path, &flags, name, "ScrBin", 0x1010100);
+    if (resolved && (file = FILEloadAtMost(path, &size, kScriptMaxBytes)) != nullptr && FILEgetTime(&stamp, path)) {
         int32_t result = finishLoad(slot, name, file, size);
         FILEfree(file);
         return result;
     }
     if (file) FILEfree(file);
-    lastError = "compiled script not found";
+    lastError = resolved && !file && FileError == 34 ? "file larger than a compiled script may be"
+                                                     : "compiled script not found";
     DBGprint("Script Load Error:[%s] %s\n", name, lastError.c_str());
     SCRfreeSlot(slot);
     return 0;

@@ -91,6 +91,10 @@ void SCRreset();  // frees every slot
 extern int32_t VmStepSlot;
 extern bool (*SCRinUseHook)(int32_t slot);
 
+// The largest image the loader takes (a bound added; the game's scripts are far smaller).
+// A larger file is refused before it is read.
+constexpr size_t kScriptMaxBytes = 64u << 20;
+
 // Checks a whole image before use; on failure *reason says why.
 bool SCRcheckImage(const uint8_t* data, size_t size, std::string* reason);
 const char* SCRlastError();  // why the last load failed ("" after a success)

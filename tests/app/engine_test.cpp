@@ -202,8 +202,8 @@ TEST_F(Engine, PresentDecision) {
         {"cursor: its rectangle",
          [] {
              CursorModel.mouseShown = 1;
-             InputState.cursorX = 100;
-             InputState.cursorY = 120;
+             MouseState.x = 100;
+             MouseState.y = 120;
          },
          1, {100, 120, 132, 152}},
         {"forced overlay pass without rectangles: whole page",
@@ -250,7 +250,8 @@ TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
     ENGterm();
     EXPECT_EQ(trace.joined(),
               "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice FONTrelease IMEdetach MOVreset "
-              "SNDisSysVoiceBusy SNDisSysVoiceBusy SNDisSysVoiceBusy OGGshutdown DSLrelease INPreleaseAll");
+              "hideMainWindow SNDisSysVoiceBusy SNDisSysVoiceBusy SNDisSysVoiceBusy OGGshutdown DSLrelease "
+              "INPreleaseAll");
     EXPECT_FALSE(HLwindow().visible);
     EXPECT_FALSE(DXGLisSurf(1001));  // the display went with the device
 }

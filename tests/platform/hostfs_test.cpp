@@ -96,6 +96,23 @@ TEST(HostFs, LinksAreFollowedOnlyWhileTheyStayInTheGameFolder) {
     EXPECT_EQ(PLTfsIsFile("far.txt"), 0);
 }
 
+TEST(HostFs, NamesThatDoNotConvertMatchNoFile) {
+    const std::string dir = FIXgameFolder();
+    // What a replacement character would have mapped every such name to.
+    FIXwrite(dir, "\uFFFD.txt", FIXbytes("r"));
+    FIXwrite(dir, "Graph/\uFFFD", FIXbytes("r"));
+    FIXwrite(dir, "\u8868.txt", FIXbytes("ok"));  // 0x95 0x5C converts
+    for (const char* p : {"\x85\x40.txt", "\x86\x9F.txt", "Graph\\\x85\x40", "\x85\x40\\x.txt"}) {
+        EXPECT_EQ(PLTfsOpenRead(p), nullptr) << p;
+        EXPECT_EQ(PLTfsIsFile(p), 0) << p;
+        EXPECT_EQ(PLTfsHostPath(p, nullptr), 0) << p;
+        EXPECT_EQ(PLTfsWrite(p, "x", 1), PLTFS_CREATE_FAILED) << p;
+        EXPECT_EQ(PLTfsMakeDir(p), 0) << p;
+    }
+    EXPECT_EQ(FIXread(dir + "/\uFFFD.txt"), FIXbytes("r"));
+    EXPECT_EQ(PLTfsIsFile("\x95\\.txt"), 1);
+}
+
 TEST(HostFs, FoldersAndSpecialFilesNeverOpenAsFiles) {
     const std::string dir = FIXgameFolder();
     fs::create_directories(dir + "/Folder");
