@@ -87,6 +87,7 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 #ifdef FIN_X86
 // ---------------------------------------------------------------- SSE2, 4 pixels
 #define FIN_NS fin_sse2
+#define FIN_TONE_BY_UNPACK 0
 #define FIN_ATTR __attribute__((target("sse2")))
 #define FIN_VEC __m128i
 #define FIN_N 4
@@ -121,6 +122,7 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 #define FIN_MOVEMASK(a) _mm_movemask_epi8(a)
 #include "graphics/finish_simd.inc"
 #undef FIN_NS
+#undef FIN_TONE_BY_UNPACK
 #undef FIN_ATTR
 #undef FIN_VEC
 #undef FIN_N
@@ -156,6 +158,7 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 // ---------------------------------------------------------------- AVX2, 8 pixels
 // The unpack and pack instructions work within 128-bit halves, so pixel order holds.
 #define FIN_NS fin_avx2
+#define FIN_TONE_BY_UNPACK 1
 #define FIN_ATTR __attribute__((target("avx2")))
 #define FIN_VEC __m256i
 #define FIN_N 8
