@@ -9,6 +9,7 @@
 
 #include "fbxenc.h"
 #include "files/fbx.h"
+#include "pairs.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void BM_FbxDecode(benchmark::State& state) {
     }
     if (out != pic) state.SkipWithError("round trip differs");
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pic.size());
-    state.counters["ratio"] = (double)packed.size() / (double)pic.size();
+    state.counters["packed/size"] = (double)packed.size() / (double)pic.size();
 }
 BENCHMARK(BM_FbxDecode);
 
@@ -64,7 +65,7 @@ void BM_ZlibInflate(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pic.size());
-    state.counters["ratio"] = (double)packedSize / (double)pic.size();
+    state.counters["packed/size"] = (double)packedSize / (double)pic.size();
 }
 BENCHMARK(BM_ZlibInflate);
 
@@ -77,10 +78,13 @@ void BM_Memcpy(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pic.size());
-    state.counters["ratio"] = 1.0;
+    state.counters["packed/size"] = 1.0;
 }
 BENCHMARK(BM_Memcpy);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return BENCHmain(argc, argv, {{"FBX decode / zlib inflate", "BM_FbxDecode", "BM_ZlibInflate"},
+                                  {"FBX decode / memcpy", "BM_FbxDecode", "BM_Memcpy"}});
+}

@@ -10,6 +10,7 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "scripts.h"
+#include "pairs.h"
 
 #if __has_include(<lua.hpp>)
 #include <lua.hpp>
@@ -83,8 +84,11 @@ void BM_LuaCallReturnLoop(benchmark::State& state) {
 BENCHMARK(BM_LuaCallReturnLoop)->Unit(benchmark::kMillisecond);
 #endif
 
-// One tick of 50 tasks, each adding to its own variable and waiting for the next tick.
+// One tick of 50 tasks, each adding to its own variable and waiting for the next tick;
+// arg 2 with the decoded statement shapes, 1 with the commands in line only, as before
+// the shapes were decoded.
 void BM_VmTick50Tasks(benchmark::State& state) {
+    VmInline = (int32_t)state.range(0);
     std::string src = ":Start\n:Make\nCMake @70\nCAnime @70, \"T\"\n@70 = @70 + 1\nIf @70 < 50, \"Make\"\n"
                       ":Idle\nWait 1\nJump \"Idle\"\n"
                       ":T\nCChk 71, 0 - 1\n:Again\n@(100 + @71) = @(100 + @71) + 1\nWait 1\nJump \"Again\"\n";
@@ -94,9 +98,15 @@ void BM_VmTick50Tasks(benchmark::State& state) {
     for (auto _ : state) VMrunFrame();
     state.counters["ns/task"] =
         benchmark::Counter(50, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    VmInline = 2;
 }
-BENCHMARK(BM_VmTick50Tasks);
+BENCHMARK(BM_VmTick50Tasks)->ArgName("inline")->Arg(2)->Arg(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return BENCHmain(argc, argv, {{"counted loop / Lua", "BM_VmCountedLoop", "BM_LuaCountedLoop"},
+                                  {"call/return loop / Lua", "BM_VmCallReturnLoop", "BM_LuaCallReturnLoop"},
+                                  {"50-task tick, shapes / commands in line", "BM_VmTick50Tasks/inline:2",
+                                   "BM_VmTick50Tasks/inline:1"}});
+}

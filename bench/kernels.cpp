@@ -1,13 +1,17 @@
-// The draw kernels on 800x600 pixels, beside pixman's nearest operation on the same
-// pixels and memcpy of the same bytes, and one composed frame of a typical scene.
+// The draw kernels on 800x600 pixels at every SIMD level, beside pixman's nearest
+// operation on the same pixels and memcpy of the same bytes, and one composed frame of
+// a typical scene.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
+#include "pairs.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
+#include "graphics/finish.h"
 #include "graphics/surface.h"
 
 namespace {
@@ -42,9 +46,10 @@ void setMpix(benchmark::State& st, double pixels) {
     st.counters["pixels/s"] = benchmark::Counter(pixels * (double)st.iterations(), benchmark::Counter::kIsRate);
 }
 
-// args: blend, constant opacity (1) or source alpha (0), keyed, toned
+// args: blend, constant opacity (1) or source alpha (0), keyed, toned, SIMD level
 void BM_kernel(benchmark::State& st) {
     setUp();
+    if (BLTsetSimdLevel((int32_t)st.range(4)) != st.range(4)) st.SkipWithError("this processor lacks the level");
     CellRec c{};
     CELLsetDefaults(&c);
     c.blendMode = (int32_t)st.range(0);
@@ -60,24 +65,55 @@ void BM_kernel(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
     BLTcurDraw = nullptr;
+    BLTselectKernels();
     setMpix(st, W * H);
 }
 
+// The rows of BM_kernel: {blend, constant opacity, keyed} and what they stand for.
+struct KernelRow {
+    int blend, constant, key;
+    const char* what;
+};
+constexpr KernelRow kKernelRows[] = {{0, 1, 0, "copy"},     {0, 1, 1, "colour key"}, {1, 1, 0, "constant opacity"},
+                                     {0, 0, 0, "per-pixel alpha"}, {2, 1, 0, "add"},  {3, 1, 0, "subtract"}};
+const char* const kLevelNames[] = {"scalar", "SSE2", "AVX2"};
+
 void kernelArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"blend", "const", "key", "tone"});
-    for (int tone = 0; tone <= 1; tone++) {
-        b->Args({0, 1, 0, tone});  // copy
-        b->Args({0, 1, 1, tone});  // colour key
-        b->Args({1, 1, 0, tone});  // constant opacity
-        b->Args({0, 0, 0, tone});  // per-pixel alpha
-        b->Args({2, 1, 0, tone});  // additive
-        b->Args({3, 1, 0, tone});  // subtractive
-    }
+    b->ArgNames({"blend", "const", "key", "tone", "simd"});
+    for (int32_t level = kSimdScalar; level <= BLTcpuLevel(); level++)
+        for (int tone = 0; tone <= 1; tone++)
+            for (const KernelRow& k : kKernelRows) b->Args({k.blend, k.constant, k.key, tone, level});
 }
 BENCHMARK(BM_kernel)->Apply(kernelArgs);
 
+std::string kernelName(const KernelRow& k, int tone, int32_t level) {
+    return "BM_kernel/blend:" + std::to_string(k.blend) + "/const:" + std::to_string(k.constant) +
+           "/key:" + std::to_string(k.key) + "/tone:" + std::to_string(tone) + "/simd:" + std::to_string(level);
+}
+
+// Copy beside pixman's SRC and memcpy, per-pixel alpha beside OVER, add and subtract
+// beside ADD (pixman has no saturating subtract), at every level.
+std::vector<BenchPair> kernelPairs() {
+    const std::string pixman = "BM_pixman/op_src0_over1_add2:";
+    std::vector<BenchPair> v;
+    for (int32_t level = kSimdScalar; level <= BLTcpuLevel(); level++)
+        for (int tone = 0; tone <= 1; tone++)
+            for (const KernelRow& k : kKernelRows) {
+                const std::string what = std::string(k.what) + (tone ? " toned" : "") + ", " + kLevelNames[level];
+                const std::string e = kernelName(k, tone, level);
+                if (k.blend == 0 && k.constant && !k.key && !tone) {
+                    v.push_back({what + " / SRC", e, pixman + "0"});
+                    v.push_back({what + " / memcpy", e, "BM_memcpy"});
+                }
+                if (k.blend == 0 && !k.constant) v.push_back({what + " / OVER", e, pixman + "1"});
+                if (k.blend >= 2) v.push_back({what + " / ADD", e, pixman + "2"});
+            }
+    return v;
+}
+
 void BM_kernelScaled(benchmark::State& st) {
     setUp();
+    BLTselectKernels();
     CellRec c{};
     CELLsetDefaults(&c);
     c.drawFlags = 0x10001;
@@ -124,6 +160,7 @@ BENCHMARK(BM_pixman)->ArgName("op_src0_over1_add2")->Arg(0)->Arg(1)->Arg(2);
 // two 800x200 alpha layers standing for text windows, drawn as cells into the page.
 void BM_composedFrame(benchmark::State& st) {
     setUp();
+    BLTselectKernels();
     DXGLcreateSurf(1001, W, H, 0);
     std::mt19937 rng(3);
     int32_t n = 0;
@@ -156,4 +193,4 @@ BENCHMARK(BM_composedFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return BENCHmain(argc, argv, kernelPairs()); }

@@ -18,6 +18,7 @@
 #include "graphics/picture.h"
 #include "graphics/surface.h"
 #include "harness.h"
+#include "pairs.h"
 #include "picwriter.h"
 #include "scenepics.h"
 #include "scripts.h"
@@ -192,4 +193,7 @@ BENCHMARK(BM_SceneGameFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return BENCHmain(argc, argv, {{"PNG load / memcpy of the page", "BM_LoadPng800x600", "BM_MemcpyPage"},
+                                  {"BMP load / memcpy of the page", "BM_LoadBmp800x600", "BM_MemcpyPage"}});
+}

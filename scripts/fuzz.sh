@@ -1,5 +1,7 @@
 #!/bin/sh
 # Runs every fuzz target in build folder $1 for $2 seconds, starting from its seed corpus.
+# An input that runs longer than 10 s fails the run: a hang (a script tick that never
+# ends, a parser loop) shows in a short run instead of stalling it.
 set -e
 dir="$1"; secs="${2:-10}"
 # Libraries that keep allocations until the process ends are not the targets' leaks.
@@ -12,8 +14,8 @@ for f in "$dir"/fuzz_*; do
     mkdir -p "$work"
     echo "fuzz: $name for ${secs}s"
     if [ -d "$seeds" ]; then
-        "$f" -max_total_time="$secs" -print_final_stats=0 "$work" "$seeds" 2>"$dir/$name.log" || { tail -n 40 "$dir/$name.log"; exit 1; }
+        "$f" -max_total_time="$secs" -timeout=10 -print_final_stats=0 "$work" "$seeds" 2>"$dir/$name.log" || { tail -n 40 "$dir/$name.log"; exit 1; }
     else
-        "$f" -max_total_time="$secs" "$work" 2>"$dir/$name.log" || { tail -n 40 "$dir/$name.log"; exit 1; }
+        "$f" -max_total_time="$secs" -timeout=10 "$work" 2>"$dir/$name.log" || { tail -n 40 "$dir/$name.log"; exit 1; }
     fi
 done

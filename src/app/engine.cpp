@@ -1,4 +1,5 @@
 #include "app/engine.h"
+#include "base/trace.h"
 #include "app/appstate.h"
 #include "app/frameclock.h"
 #include "app/buttons.h"
@@ -147,6 +148,12 @@ int32_t ENGframe(int32_t ticks) {
     return 0;
 }
 
+// Traced, so that the shut-down order (hidden before the exit voice is waited for) shows.
+static void hideMainWindow() {
+    TRACE("hideMainWindow");
+    PLTwindowShow(AppState.mainWindow, 0);
+}
+
 void ENGterm() {
     if (GlobalVars[23] & 0x10000) {
         if (SAVcaptureThumbnail()) SAVpushMemorySave();
@@ -168,7 +175,7 @@ void ENGterm() {
     IMEdetach();
     MOVreset();
     DXGLrelease();
-    PLTwindowShow(AppState.mainWindow, 0);
+    hideMainWindow();
     if (ExitVoiceCharacter != 0) {
         // Bounded: a voice that never reports its end must not hold the exit for ever.
         uint32_t start = PLTnowMs();

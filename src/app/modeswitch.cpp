@@ -32,7 +32,16 @@ void switchTo(int32_t fullscreen) {
     INPloadCursor(nullptr);
     PLTwindowShow(w, 0);
     const uint32_t flags = fullscreen ? (DXGLdevice.flags | kDevFullscreen) : (DXGLdevice.flags & ~kDevFullscreen);
-    DXGLchangeMode(w, DXGLdevice.width, DXGLdevice.height, DXGLdevice.bitsPerPixel, flags);
+    if (!DXGLchangeMode(w, DXGLdevice.width, DXGLdevice.height, DXGLdevice.bitsPerPixel, flags)) {
+        // The display stayed in its old mode: so do the state, flag 21 and the window,
+        // and no completion is posted (the original went on as if it had switched).
+        MOVresumeAll();
+        INPloadCursor(g_savedCursor);
+        if (AppState.quitting == 0) PLTwindowShow(w, 1);
+        WINswitchingMode = 0;
+        WINswitching = 0;
+        return;
+    }
     AppState.fullscreen = fullscreen;
     WINsetStyle(fullscreen);
     MOVresumeAll();

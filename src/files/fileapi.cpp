@@ -1,4 +1,5 @@
 #include "files/fileapi.h"
+#include "base/work.h"
 #include "files/fbx.h"
 #include "files/fpk.h"
 #include "files/mask.h"
@@ -114,8 +115,14 @@ bool unpack(const uint8_t* stored, uint32_t length, uint8_t* dst, uint32_t u, ui
 struct Destination {
     uint8_t* buffer;
     uint32_t capacity;
-    uint8_t* block = nullptr;  // the block taken for a load
+    uint64_t limit = UINT64_MAX;  // the most a load may take, checked before reading
+    uint8_t* block = nullptr;     // the block taken for a load
 
+    bool allows(uint64_t n) const {
+        if (n <= limit) return true;
+        FileError = 34;
+        return false;
+    }
     uint8_t* take(uint32_t n, bool zero, int32_t noMemoryError) {
         if (buffer) {
             // Mended: the caller's buffer size is known and never overrun.
@@ -137,10 +144,12 @@ struct Destination {
 // must take the whole unpacked content whatever part is asked for.
 bool deliverFbx(Opened& o, uint32_t offset, uint32_t length, Destination& d, uint32_t* n) {
     uint32_t stored;
+    if (!d.allows(o.total)) return false;
     uint8_t* src = readStored(o, &stored);
     if (!src) return false;
     const uint32_t u = unpackedSize(src, stored);
-    uint8_t* dst = u ? d.take(u, false, 1) : nullptr;
+    WORKcharge((uint64_t)stored + u);
+    uint8_t* dst = u && d.allows(u) ? d.take(u, false, 1) : nullptr;
     const bool ok = dst && unpack(src, stored, dst, u, offset, length, n);
     std::free(src);
     if (!ok) d.drop();
@@ -158,8 +167,9 @@ bool deliver(const char* name, uint32_t offset, uint32_t length, Destination& d,
         FileError = 33;
         return false;
     }
-    uint8_t* dst = d.take(*n, true, 34);
+    uint8_t* dst = d.allows(*n) ? d.take(*n, true, 34) : nullptr;
     if (!dst) return false;
+    WORKcharge(*n);
     // Mended: a short read is a failure, not a zero-padded success.
     if (!PLTfsRead(o.h, dst, *n)) {
         FileError = 33;
@@ -173,16 +183,22 @@ bool deliver(const char* name, uint32_t offset, uint32_t length, Destination& d,
     return true;
 }
 
-}  // namespace
-
-uint8_t* FILEload(const char* name, uint32_t* size, uint32_t offset, uint32_t length) {
+uint8_t* load(const char* name, uint32_t* size, uint32_t offset, uint32_t length, uint64_t limit) {
     FileError = 0;
-    Destination d{nullptr, 0};
+    Destination d{nullptr, 0, limit};
     uint32_t n = 0;
     if (!deliver(name, offset, length, d, &n)) return nullptr;
     if (size) *size = n;
     return d.block;
 }
+
+}  // namespace
+
+uint8_t* FILEload(const char* name, uint32_t* size, uint32_t offset, uint32_t length) {
+    return load(name, size, offset, length, UINT64_MAX);
+}
+
+uint8_t* FILEloadAtMost(const char* name, uint32_t* size, uint64_t limit) { return load(name, size, 0, 0, limit); }
 
 int32_t FILEread(const char* name, void* buffer, uint32_t capacity, uint32_t* size, uint32_t offset,
                  uint32_t length) {
@@ -204,6 +220,7 @@ int32_t FILEsave(const char* name, const void* data, uint32_t size) {
         FileError = 48;
         return 0;
     }
+    WORKcharge(size + 4 * kWorkPerHostLookup);  // a temporary file, written and renamed
     // Mended: written to a temporary name and renamed over the old file.
     switch (PLTfsWrite(name, data, size)) {
         case PLTFS_OK:

@@ -8,6 +8,10 @@ extern int32_t FileError;  // the file layer's last error (0 ok, 1, 16, 32, 33, 
 // A new zero-filled block holding the file or archive entry (or the part at offset of
 // length bytes, 0 = to the end); *size receives the count delivered. Null on failure.
 uint8_t* FILEload(const char* name, uint32_t* size, uint32_t offset, uint32_t length);
+// FILEload of the whole content, refused before anything is read (null, FileError 34)
+// when the content is larger than limit bytes: for an ".FBX" name, its stored or its
+// unpacked size. A loader's bound on what it can use, so a huge file costs no memory.
+uint8_t* FILEloadAtMost(const char* name, uint32_t* size, uint64_t limit);
 void FILEfree(void* block);
 // The last-write time of the file (of the archive for an entry), as a 64-bit count. 1 / 0.
 int32_t FILEgetTime(uint64_t* lastWrite, const char* name);

@@ -1,6 +1,7 @@
 #include "files/fpk.h"
 #include "base/checked.h"
 #include "files/fileapi.h"
+#include "files/path.h"
 #include "platform/hostfs.h"
 
 #include <cstring>
@@ -106,13 +107,13 @@ bool altName(const char* name, char* out, size_t cap) {
 
 // Opens the file in the base folder, else in the alternate folder; *folder says which.
 PLTfile* openInFolders(const char* path, int32_t* folder) {
-    if (PLTfile* f = PLTfsOpenRead(path)) {
+    if (PLTfile* f = FILEopenHost(path)) {
         *folder = -1;
         return f;
     }
     char alt[520];
     if (altName(path, alt, sizeof alt)) {
-        if (PLTfile* f = PLTfsOpenRead(alt)) {
+        if (PLTfile* f = FILEopenHost(alt)) {
             *folder = 0;
             return f;
         }

@@ -91,13 +91,16 @@ uint32_t MASKscrambledSize(uint32_t n) {
     return ((n + 3u) & ~3u) + 8u;
 }
 
-int32_t MASKapply(void* buffer, uint32_t* size, int32_t grow) {
-    if (!buffer || !size) return 0;
+int32_t MASKapply(void* buffer, uint32_t* size, int32_t grow, void** moved) {
+    if (!buffer || !size || (grow && !moved)) return 0;
     const uint32_t n = *size;
     const uint32_t total = MASKscrambledSize(n);
     if (total == 0) return 0;
     uint8_t* p = (uint8_t*)buffer;
-    if (grow && MEMrealloc(nullptr, MEM_INPLACE | MEM_ZEROFILL, buffer, n, total) != buffer) return 0;
+    if (grow) {
+        if (!(p = (uint8_t*)MEMrealloc(nullptr, MEM_ZEROFILL, buffer, n, total))) return 0;
+        *moved = p;
+    }
     WRu32(p + total - 8, n);
     WRu32(p + total - 4, g_word2);
     const MaskSettings& c = MASKsettings();

@@ -28,10 +28,13 @@ uint32_t MASKword1();
 uint32_t MASKword2();
 void MASKreset();  // modes 0 and 1, both key words 0
 
-// Scrambles *size bytes in place; *size becomes round-up(size, 4) + 8. The buffer must
-// hold that many bytes; with grow it is a heap block that is first enlarged in place
-// (which may fail: result 0, nothing changed).
-int32_t MASKapply(void* buffer, uint32_t* size, int32_t grow);
+// Scrambles *size bytes in place; *size becomes round-up(size, 4) + 8. Without grow the
+// buffer must hold that many bytes. With grow it is a heap block of FILEload's heap,
+// first reallocated to that size with the new bytes zeroed; the block may move, and
+// *moved receives its address. Growing needs moved; when it fails the result is 0 and
+// the old block and *size are unchanged. (The original grew in place only, which this
+// heap cannot.)
+int32_t MASKapply(void* buffer, uint32_t* size, int32_t grow, void** moved = nullptr);
 // Unscrambles *size bytes in place; 1 with *size := the size before scrambling when the
 // trailer matches, else 0 with *size unchanged. Fewer than 8 bytes: 0, nothing touched.
 int32_t MASKremove(void* buffer, uint32_t* size, int32_t ignored);

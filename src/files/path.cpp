@@ -1,4 +1,5 @@
 #include "files/path.h"
+#include "base/work.h"
 #include "files/fileapi.h"
 #include "platform/hostfs.h"
 #include "platform/text.h"
@@ -56,16 +57,21 @@ void UTLbackslashPath(char* path) {
         if (*p == ':' || *p == '/') *p = '\\';
 }
 
+FileHandle FILEopenHost(const char* path) {
+    if (!path) return nullptr;
+    WORKcharge(kWorkPerHostLookup);
+    return PLTfsOpenRead(path);
+}
+
 int32_t FILEexists(const char* path) {
-    if (!path) return 0;
-    PLTfile* f = PLTfsOpenRead(path);
+    PLTfile* f = FILEopenHost(path);
     if (!f) return 0;
     PLTfsClose(f);
     return 1;
 }
 
 FileHandle FILEopenRead(const char* path) {
-    PLTfile* f = path ? PLTfsOpenRead(path) : nullptr;
+    PLTfile* f = FILEopenHost(path);
     if (!f) FileError = 16;
     return f;
 }

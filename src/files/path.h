@@ -26,6 +26,9 @@ char* FILEname(char* path);
 const char* UTLfileName(const char* path);
 void UTLbackslashPath(char* path);
 
+// Opens a file under the game folder for reading, null when there is none; the look-up
+// counts as work of the running command (base/work.h).
+FileHandle FILEopenHost(const char* path);
 int32_t FILEexists(const char* path);        // 1 when the path opens for reading on disk (not a folder)
 FileHandle FILEopenRead(const char* path);   // null with FileError 16
 void FILEclose(FileHandle h);

@@ -1,6 +1,7 @@
 #include "graphics/blt.h"
 #include <cstring>
 #include "base/checked.h"
+#include "base/work.h"
 #include "effects/fill.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
@@ -113,6 +114,7 @@ int32_t BLTdraw(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
     const int64_t w = S.right - S.left, h = S.bottom - S.top;
+    WORKcharge((uint64_t)(w * h * 4));
     const bool same = ss == ds;
     if (f.variant == 0 && !same && w * 4 == ss->pitch && w * 4 == ds->pitch) {
         // Whole rows of both stores: one block copy.
@@ -171,6 +173,7 @@ int32_t BLTdrawScaled(int32_t dstSurface, const Rectangle* dstRect, const Rectan
     const int64_t x1 = sx > 0 ? firstWhere([sw](int64_t c) { return c >= sw; })
                               : firstWhere([](int64_t c) { return c < 0; });
     if (x1 <= x0) return 1;
+    WORKcharge((uint64_t)((x1 - x0) * (W.bottom - W.top) * 4));
 
     uint32_t buf[1024];  // gathered samples: a copy, so drawing a surface onto itself is defined
     int64_t lastRow = -1;

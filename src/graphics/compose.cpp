@@ -209,10 +209,12 @@ int32_t FRMdrawCursors(int32_t noRestore) {
         if (CursorModel.winCursor != 0) INPupdateCursor(0);
         return 0;
     }
+    int32_t restored = 0;
     for (CursorSlot& s : CursorSlots) {
         if (noRestore == 0 && s.savedSurface > 0) {
             DXGLblt(s.savedSurface, &s.saveRect, s.pageSurface, &s.pageRect, 0xFFFFFF);
             FRMaddDirtyRect(s.pageRect);
+            restored = 1;
         }
         s.savedSurface = 0;
     }
@@ -233,13 +235,15 @@ int32_t FRMdrawCursors(int32_t noRestore) {
         INPupdateCursor(0);
     } else if ((CursorModel.cursorForced || (CursorModel.mouseShown != 0 && (CursorHide & 0xFFu) == 0 && (HiddenState & 0xFFu) == 0)) &&
                sheets) {
-        places[count] = spritePlace(0, InputState.cursorX, InputState.cursorY);
+        places[count] = spritePlace(0, MouseState.x, MouseState.y);  // the client position
         sets[count++] = 0;
     }
+    // A background put back counts as drawn, so that this frame presents it (the
+    // original reported nothing and left the old sprite on the screen).
     if (count == 0) {
         if (SpriteDrawnFlag == 1) ForceRedraw = 1;
         SpriteDrawnFlag = 0;
-        return 0;
+        return restored;
     }
     const int32_t page = 1004 + (CurrentPage & 1);
     for (int32_t i = 0; i < count; i++) {

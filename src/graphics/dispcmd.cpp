@@ -44,7 +44,7 @@ uint32_t DSPcellPixelAtMouse(int32_t cell) {
     if (!c) return 0;
     const DXGLSurface* s = DXGLsurf(c->srcSurface);
     if (!s || !s->pixels) return 0;
-    const int64_t mx = MouseState.x, my = MouseState.y;
+    const int64_t mx = InputState.cursorX, my = InputState.cursorY;  // the tick's pointer
     if (mx < 0 || mx >= 800 || my < 0 || my >= 600) return 0;
     const int64_t a = F2Itrunc((double)c->originX * c->scaleX);
     const int64_t b = F2Itrunc(((double)c->originX - c->srcW) * c->scaleX);

@@ -20,7 +20,12 @@ void BLTfinishPrepare(BLTfinish* f, uint32_t drawFlags, int32_t opacity, int32_t
     }
     f->o = o;
     f->kt = (t + 1) / 2;
-    for (int c = 0; c < 4; c++) f->add[c] = toneAdd ? (int16_t)(uint16_t)(uint32_t)toneAdd[c] : (int16_t)0;
+    for (int c = 0; c < 4; c++) {
+        const int16_t a = toneAdd ? (int16_t)(uint16_t)(uint32_t)toneAdd[c] : (int16_t)0;
+        f->add[c] = a;
+        f->addPos[c] = (uint8_t)clamp255(a);
+        f->addNeg[c] = (uint8_t)clamp255(-a);
+    }
     f->key = colourKey;
     f->variant = (uint32_t)m << kFinBlendShift;
     if (colourKey != 0xFFFFFFu) f->variant |= kFinKey;
@@ -82,6 +87,7 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 #ifdef FIN_X86
 // ---------------------------------------------------------------- SSE2, 4 pixels
 #define FIN_NS fin_sse2
+#define FIN_TONE_BY_UNPACK 0
 #define FIN_ATTR __attribute__((target("sse2")))
 #define FIN_VEC __m128i
 #define FIN_N 4
@@ -97,7 +103,11 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 #define FIN_UHI(a, b) _mm_unpackhi_epi8(a, b)
 #define FIN_PACK(a, b) _mm_packus_epi16(a, b)
 #define FIN_MUL(a, b) _mm_mullo_epi16(a, b)
+#define FIN_MULHI(a, b) _mm_mulhi_epu16(a, b)
+#define FIN_ADDSU8(a, b) _mm_adds_epu8(a, b)
+#define FIN_SUBSU8(a, b) _mm_subs_epu8(a, b)
 #define FIN_SRL(a, n) _mm_srli_epi16(a, n)
+#define FIN_SLL(a, n) _mm_slli_epi16(a, n)
 #define FIN_ADD(a, b) _mm_add_epi16(a, b)
 #define FIN_SUB(a, b) _mm_sub_epi16(a, b)
 #define FIN_ADDS(a, b) _mm_adds_epi16(a, b)
@@ -112,6 +122,7 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 #define FIN_MOVEMASK(a) _mm_movemask_epi8(a)
 #include "graphics/finish_simd.inc"
 #undef FIN_NS
+#undef FIN_TONE_BY_UNPACK
 #undef FIN_ATTR
 #undef FIN_VEC
 #undef FIN_N
@@ -126,7 +137,11 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 #undef FIN_UHI
 #undef FIN_PACK
 #undef FIN_MUL
+#undef FIN_MULHI
+#undef FIN_ADDSU8
+#undef FIN_SUBSU8
 #undef FIN_SRL
+#undef FIN_SLL
 #undef FIN_ADD
 #undef FIN_SUB
 #undef FIN_ADDS
@@ -143,6 +158,7 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 // ---------------------------------------------------------------- AVX2, 8 pixels
 // The unpack and pack instructions work within 128-bit halves, so pixel order holds.
 #define FIN_NS fin_avx2
+#define FIN_TONE_BY_UNPACK 1
 #define FIN_ATTR __attribute__((target("avx2")))
 #define FIN_VEC __m256i
 #define FIN_N 8
@@ -160,7 +176,11 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 #define FIN_UHI(a, b) _mm256_unpackhi_epi8(a, b)
 #define FIN_PACK(a, b) _mm256_packus_epi16(a, b)
 #define FIN_MUL(a, b) _mm256_mullo_epi16(a, b)
+#define FIN_MULHI(a, b) _mm256_mulhi_epu16(a, b)
+#define FIN_ADDSU8(a, b) _mm256_adds_epu8(a, b)
+#define FIN_SUBSU8(a, b) _mm256_subs_epu8(a, b)
 #define FIN_SRL(a, n) _mm256_srli_epi16(a, n)
+#define FIN_SLL(a, n) _mm256_slli_epi16(a, n)
 #define FIN_ADD(a, b) _mm256_add_epi16(a, b)
 #define FIN_SUB(a, b) _mm256_sub_epi16(a, b)
 #define FIN_ADDS(a, b) _mm256_adds_epi16(a, b)

@@ -19,6 +19,9 @@ struct BLTfinish {
     int32_t o;         // opacity, 0-255
     int32_t kt;        // tone multiplier for B, G, R: (tone + 1) / 2
     int16_t add[4];    // tone addend B, G, R, A
+    // The same addends as two byte sets, for saturating byte arithmetic: clamp(x + add)
+    // of a byte x is x plus addPos, saturated, less addNeg, saturated.
+    uint8_t addPos[4], addNeg[4];
 };
 
 // drawFlags bit 1: set = constant opacity, clear = source alpha. toneAdd may be null

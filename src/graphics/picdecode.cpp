@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "base/checked.h"
+#include "base/work.h"
 
 constexpr int64_t kPicMaxBytes = 256ll << 20;
 
@@ -229,6 +230,7 @@ int PICinspect(const uint8_t* image, size_t size, PicInfo* info) {
 
 int PICdecode(const uint8_t* image, size_t size, const PicInfo& info, uint8_t* rows, int32_t pitch) {
     if (!image || !rows) return 0;
+    WORKcharge((uint64_t)(info.height > 0 ? info.height : 0) * (uint64_t)(pitch > 0 ? pitch : 0));
     if (info.isPng) return PNGdecode(rows, 4, pitch, image, size);
     const DXGLrowConverter cnv = DXGLfindConverter(info.bitsPerPixel, 32);
     const int64_t rowBytes = bmpRowBytes(info.bitsPerPixel, info.width);

@@ -97,13 +97,23 @@ struct PicFile {
     char path[260];
 };
 
+// The largest picture file worth reading: the pixels of the largest surface, plus room
+// for headers, palettes and PNG's row filters and chunk framing. A larger file is
+// refused before it is read (the original read any file whole first).
+constexpr uint64_t kPictureMaxFileBytes = (uint64_t)kSurfaceMaxBytes + kSurfaceMaxBytes / 64 + (1u << 20);
+
 // Up to 4 attempts to resolve the name in "Graph" and load it; then the headers.
 int openPicture(const char* name, PicFile* f) {
     *f = PicFile{};
     if (!name) return 0;
     for (int attempt = 0; attempt < 4 && !f->image; attempt++) {
         uint32_t found = 0;
-        if (FILEresolve(f->path, sizeof f->path, &found, name, "Graph", 0x1010100)) f->image = FILEload(f->path, &f->size, 0, 0);
+        if (!FILEresolve(f->path, sizeof f->path, &found, name, "Graph", 0x1010100)) continue;
+        f->image = FILEloadAtMost(f->path, &f->size, kPictureMaxFileBytes);
+        if (!f->image && FileError == 34) {
+            DBGprint("DXGLloadSurf:[%s] is larger than a picture can be or than memory holds\n", f->path);
+            break;
+        }
     }
     return f->image != nullptr;
 }

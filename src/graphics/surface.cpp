@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include "base/work.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
 #include "graphics/compose.h"
@@ -69,6 +70,7 @@ int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags
     // Every kind gets zero-filled heap pixels here; the display layer presents the
     // device kinds from them.
     s->pixels = (uint8_t*)std::calloc((size_t)bytes, 1);
+    WORKcharge((uint64_t)bytes);
     if (!s->pixels) {
         DXGLfreeSurf(index);
         return 0;
@@ -237,6 +239,7 @@ int DXGLfillRect(int32_t index, const Rectangle* rect, uint32_t colour) {
     Rect64 r = rect ? RECTwiden(*rect) : Rect64{0, 0, s->width, s->height};
     if (!RECTclipPair(nullptr, &r, Rect64{0, 0, s->width, s->height})) return 1;
     const int64_t w = r.right - r.left;
+    WORKcharge((uint64_t)(w * (r.bottom - r.top) * 4));
     for (int64_t y = r.top; y < r.bottom; y++) {
         uint32_t* p = DXGLpixel(s, (int32_t)r.left, (int32_t)y);
         for (int64_t x = 0; x < w; x++) p[x] = colour;

@@ -171,9 +171,9 @@ void ScrSnap(VmToken* t) {
     if (VMreplayGuard()) return;
     switch (op) {
         case 0: SnapshotSourceSurface = surf; break;
-        case 16:
-            if (SNAPdownscale(PageThumbnail, surf, kThumbW, kThumbH, 2, 2))
-                std::memcpy(SAVstateThumbnail, PageThumbnail, kThumbBytes);
+        case 16:  // the state image's block then holds the page thumbnail, made or not
+            SNAPdownscale(PageThumbnail, surf, kThumbW, kThumbH, 2, 2);
+            std::memcpy(SAVstateThumbnail, PageThumbnail, kThumbBytes);
             break;
         case 17: SNAPdownscale(ViewThumbnail, surf, kThumbW, kThumbH, 2, 2); break;
         case 32: SNAPblit(surf, x, y, PageThumbnail, kThumbW, kThumbH); break;

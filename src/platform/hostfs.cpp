@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -79,23 +80,32 @@ bool findName(const std::string& dir, const std::string& name, std::string* actu
     return true;
 }
 
-std::string toUtf8(const char* s, size_t n) {
+// False when some character does not convert: such a name matches no host file (with
+// replacement characters every one of them would name the same file).
+bool toUtf8(const char* s, size_t n, std::string* out) {
     for (size_t i = 0; i < n; i++)
-        if ((uint8_t)s[i] >= 0x80) return SJIStoUtf8(s, n);
-    return std::string(s, n);
+        if ((uint8_t)s[i] >= 0x80) return SJIStoUtf8Exact(s, n, out);
+    out->assign(s, n);
+    return true;
 }
 
 // The components of an engine path, split by characters at backslashes and slashes
 // (a trail byte 0x5C stays in its character). Empty and "." components are dropped.
-bool splitPath(const char* path, std::vector<std::string>& parts) {
+// False for a ".." component; *convertible says whether every component converted.
+bool splitPath(const char* path, std::vector<std::string>& parts, bool* convertible) {
     parts.clear();
+    *convertible = true;
     const char* p = path;
     const char* start = p;
     for (;;) {
         if (*p == 0 || *p == '\\' || *p == '/') {
             std::string c(start, (size_t)(p - start));
             if (c == "..") return false;
-            if (!c.empty() && c != ".") parts.push_back(toUtf8(c.data(), c.size()));
+            if (!c.empty() && c != ".") {
+                std::string u;
+                if (!toUtf8(c.data(), c.size(), &u)) *convertible = false;
+                parts.push_back(std::move(u));
+            }
             if (*p == 0) break;
             p++;
             start = p;
@@ -113,14 +123,46 @@ bool rootedPath(const char* path) {
     return ((c0 | 0x20) >= 'a' && (c0 | 0x20) <= 'z') && path[1] == ':';
 }
 
+// The host path with every link resolved; empty when it cannot be resolved.
+std::string resolved(const std::string& host) {
+    char* r = realpath(host.c_str(), nullptr);
+    std::string s = r ? r : "";
+    std::free(r);
+    return s;
+}
+
+// Whether the host path, its links resolved, lies in the game folder (its links resolved
+// too); *real receives it. A link inside the game folder may lead anywhere inside it.
+bool insideGame(const std::string& host, std::string* real) {
+    static std::mutex lock;
+    static std::string folder, root;  // the game folder last asked about, resolved
+    std::string top;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (folder != PLTgameFolder()) {
+            folder = PLTgameFolder();
+            root = resolved(folder);
+        }
+        top = root;
+    }
+    *real = resolved(host);
+    if (top.empty() || real->empty()) return false;
+    if (top == "/") return true;
+    return real->compare(0, top.size(), top) == 0 && (real->size() == top.size() || (*real)[top.size()] == '/');
+}
+
 enum MapMode { MAP_EXISTING, MAP_NEW_LAST };
 
 // Host path of an engine path. MAP_NEW_LAST lets the last component be missing (it is
-// then taken as given); every folder before it must exist.
-bool mapPath(const char* path, MapMode mode, std::string& host) {
+// then taken as given); every folder before it must exist. What the path names, or the
+// folder that will hold a new last component, must lie inside the game folder with its
+// links resolved (*real receives that resolved path): a link that leads out is refused.
+bool mapPath(const char* path, MapMode mode, std::string& host, std::string* real = nullptr) {
     std::vector<std::string> parts;
-    if (!path || rootedPath(path) || !splitPath(path, parts)) return false;
+    bool convertible;
+    if (!path || rootedPath(path) || !splitPath(path, parts, &convertible) || !convertible) return false;
     host = PLTgameFolder();
+    std::string holder;  // the folder of a new last component
     for (size_t i = 0; i < parts.size(); i++) {
         std::string actual;
         if (findName(host, parts[i], &actual)) {
@@ -128,11 +170,15 @@ bool mapPath(const char* path, MapMode mode, std::string& host) {
             continue;
         }
         if (mode == MAP_NEW_LAST && i + 1 == parts.size()) {
+            holder = host;
             host += "/" + parts[i];
             continue;
         }
         return false;
     }
+    std::string r;
+    if (!insideGame(holder.empty() ? host : holder, &r)) return false;
+    if (real) *real = r;
     return true;
 }
 
@@ -146,7 +192,8 @@ bool isDirHost(const std::string& host) {
 int PLTfsRefused(const char* path) {
     if (!path || rootedPath(path)) return 1;
     std::vector<std::string> parts;
-    return splitPath(path, parts) ? 0 : 1;
+    bool convertible;
+    return splitPath(path, parts, &convertible) ? 0 : 1;
 }
 
 int PLTfsHostPath(const char* path, std::string* out) {
@@ -157,9 +204,10 @@ int PLTfsHostPath(const char* path, std::string* out) {
 }
 
 PLTfile* PLTfsOpenRead(const char* path) {
-    std::string host;
-    if (!mapPath(path, MAP_EXISTING, host)) return nullptr;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    std::string host, real;
+    if (!mapPath(path, MAP_EXISTING, host, &real)) return nullptr;
+    // The checked name, its links resolved; one made a link since then is not followed.
+    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -2,8 +2,9 @@
 // relative to the game folder (PLTgameFolder). Each component is matched without regard
 // to ASCII case against the folder's listing (listings are cached), converted to UTF-8
 // and joined with slashes. Names that are absolute, carry a drive letter or a ".."
-// component are refused, so nothing outside the game folder is reached because of data.
-// This header includes no engine header.
+// component are refused, and so is a symbolic link that leads out of the game folder
+// (one that stays inside is followed), so nothing outside the game folder is reached
+// because of data. This header includes no engine header.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -7,7 +7,9 @@ namespace {
 
 // "CP932" rather than "SHIFT_JIS": the latter maps 0x5C and 0x7E to the yen sign and
 // overline and lacks the NEC and IBM extension rows that Windows text uses.
-std::string convert(const char* from, const char* to, const char* src, size_t len, const char* replacement) {
+std::string convert(const char* from, const char* to, const char* src, size_t len, const char* replacement,
+                    bool* clean = nullptr) {
+    if (clean) *clean = true;
     std::string out;
     iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1) {
@@ -25,6 +27,7 @@ std::string convert(const char* from, const char* to, const char* src, size_t le
         out.append(buf, (size_t)(o - buf));
         if (r == (size_t)-1) {
             if (errno == E2BIG) continue;
+            if (clean) *clean = false;
             // EILSEQ or EINVAL: skip one unconvertible character and mark it.
             size_t skip = 1;
             if (std::strcmp(from, "CP932") == 0 && inLeft >= 2 && SJISisLead((uint8_t)in[0])) skip = 2;
@@ -49,6 +52,11 @@ std::string convert(const char* from, const char* to, const char* src, size_t le
 
 std::string SJIStoUtf8(const char* sjis, size_t len) { return convert("CP932", "UTF-8", sjis, len, "\xEF\xBF\xBD"); }
 std::string SJIStoUtf8(const char* sjis) { return SJIStoUtf8(sjis, std::strlen(sjis)); }
+bool SJIStoUtf8Exact(const char* sjis, size_t len, std::string* out) {
+    bool clean;
+    *out = convert("CP932", "UTF-8", sjis, len, "\xEF\xBF\xBD", &clean);
+    return clean;
+}
 std::string SJISfromUtf8(const char* utf8) { return convert("UTF-8", "CP932", utf8, std::strlen(utf8), "?"); }
 
 size_t SJISfromUtf8(const char* utf8, char* out, size_t cap) {

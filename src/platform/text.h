@@ -21,6 +21,8 @@ inline char* SJISnext(char* p) { return const_cast<char*>(SJISnext(static_cast<c
 // character ('?' towards code page 932, U+FFFD towards UTF-8) and conversion goes on.
 std::string SJIStoUtf8(const char* sjis);
 std::string SJIStoUtf8(const char* sjis, size_t len);
+// The same, false when some sequence did not convert (*out then holds replacements).
+bool SJIStoUtf8Exact(const char* sjis, size_t len, std::string* out);
 std::string SJISfromUtf8(const char* utf8);
 // Into a fixed buffer: cut at a character boundary, always terminated; returns the length.
 size_t SJISfromUtf8(const char* utf8, char* out, size_t cap);

@@ -7,6 +7,7 @@
 #include "script/vmstack.h"
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 VmInputView VmInput;
@@ -121,13 +122,11 @@ void VMfnSinMul(VmToken* t) {
 void VMfnCosMul(VmToken* t) {
     binary(t, [](int32_t a, int32_t r) { return WRAPmul(FIXcos(a), r) / 65536; });
 }
-// The constant is 1 / pi taken in single precision, which lies just below 1 / pi: a
-// truncated product would give 16383 for a quarter turn, where the game has 16384, so
-// the product is rounded to nearest.
+// Truncated toward zero. The original multiplied by 1 / pi rounded to single precision,
+// just below the true value, which made a quarter turn 16383; dividing by pi in double
+// keeps the truncation and makes the axes and diagonals exact (16384, 8192, ...).
 void VMfnAng(VmToken* t) {
-    binary(t, [](int32_t x, int32_t y) {
-        return F2Iround(std::atan2((double)y, (double)x) * 32768.0 * 0.31830987732601135);
-    });
+    binary(t, [](int32_t x, int32_t y) { return F2Itrunc(std::atan2((double)y, (double)x) * 32768.0 / std::numbers::pi); });
 }
 void VMfnDist(VmToken* t) {
     binary(t, [](int32_t x, int32_t y) { return F2Itrunc(std::sqrt((double)x * x + (double)y * y)); });

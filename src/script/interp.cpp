@@ -1,6 +1,7 @@
 #include "script/interp.h"
 #include "app/appstate.h"
 #include "base/checked.h"
+#include "base/work.h"
 #include "graphics/cell.h"
 #include "graphics/celltask.h"
 #include "save/standins.h"
@@ -10,10 +11,14 @@
 #include "script/expr.h"
 #include "script/flow.h"
 #include "script/lexer.h"
+#include "script/quick.h"
 #include "script/vmstack.h"
 #include "text/font.h"
 #include "text/standins.h"
 
+#include <bit>
+#include <type_traits>
+#include <bitset>
 #include <cstring>
 
 TaskListRec TaskList;
@@ -22,7 +27,8 @@ uint32_t VmJumpTarget;
 uint32_t VmNextToken;
 uint32_t VmRequests;
 char VmContextName[kContextCount][kNameSize];
-uint32_t VmStepBudget = 1u << 25;
+uint32_t VmTickBudget = 1u << 25;
+int32_t VmInline = 2;
 
 namespace {
 // The list position of the task being stepped (-1 outside the task pass), and whether
@@ -30,6 +36,7 @@ namespace {
 int32_t taskCursor = -1;
 bool taskLeft;
 bool runningFreed;  // the running context's record was freed during its step
+uint32_t budgetLeft = VmTickBudget;  // of the tick, shared by its contexts
 
 // Slots that a context will continue in are never evicted from the cache.
 bool slotHeld(int32_t slot) {
@@ -108,17 +115,25 @@ int32_t VMstartScript(const char* name) {
 }
 
 namespace {
-// Literals and global variables: the operands the step reads itself.
-inline bool fastValue(const VmToken& e, int32_t* v) {
-    if (e.kind == OK_INT) {
-        *v = (int32_t)e.value;
-        return true;
+// A stack entry of kind and value with flags and argc 0, stored as one 8-byte word: a
+// later copy of the entry then reads back what one store wrote (piecewise stores of
+// the fields would stall that read).
+inline void putEntry(VmToken* e, uint16_t kind, uint32_t value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t w = (uint64_t)kind << 16 | (uint64_t)value << 32;
+        std::memcpy(e, &w, sizeof w);
+    } else {
+        *e = VmToken{0, 0, kind, value};
     }
-    if (e.kind == OK_VAR && e.value < (uint32_t)kGlobalVarCount) {
-        *v = GlobalVars[e.value];
-        return true;
-    }
-    return false;
+}
+
+// Literals and global variables: the operands the step reads itself; kNoValue for any
+// other entry. (Returned, not written through a pointer, so that it stays in a register.)
+constexpr int64_t kNoValue = INT64_MIN;
+inline int64_t fastValue(const VmToken& e) {
+    if (e.kind == OK_INT) return (int32_t)e.value;
+    if (e.kind == OK_VAR && e.value < (uint32_t)kGlobalVarCount) return GlobalVars[e.value];
+    return kNoValue;
 }
 
 // The remembered position of the label a stack entry names; 0 for an entry that is not
@@ -149,48 +164,27 @@ inline bool fastCommand(const VmToken* code, uint32_t end, uint32_t i, ScriptSlo
     };
     // Whether the stack holds n operands (a depth above 256 takes the handler, which cuts it).
     auto holds = [d](int32_t n) { return (uint32_t)(d - n) <= (uint32_t)(kVmStackSize - n); };
-    // Two literal or global operands replaced by f of them.
-    auto binary = [&](auto f) {
-        int32_t a, b;
-        if (command.argc != 1 || !holds(2) || !fastValue(VmStack[d - 2], &a) || !fastValue(VmStack[d - 1], &b))
-            return false;
-        VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)f(a, b)};
-        depth = d - 1;
-        *pos = i + 2;
-        return true;
-    };
     switch (command.kind) {
         case CMD_END:
             depth = 0;
             CMPresetEmitter();
             *pos = i + 2;
             return true;
-        case CMD_INDEX: case 19: return binary(WRAPadd);  // "[" and "+"
-        case 20: return binary(WRAPsub);
-        case 16: return binary(WRAPmul);
-        case 23: return binary(VMle);
-        case 24: return binary(VMlt);
-        case 25: return binary(VMge);
-        case 26: return binary(VMgt);
-        case 27: return binary(VMeq);
-        case 28: return binary(VMne);
-        case 29: return binary(VMand);
-        case 30: return binary(VMxor);
-        case 31: return binary(VMor);
         case CMD_ASSIGN: {
-            int32_t v;
-            if (command.argc != 1 || !holds(2) || VmStack[d - 2].kind != OK_VAR || !fastValue(VmStack[d - 1], &v))
-                return false;
-            VARset((int32_t)VmStack[d - 2].value, v);
-            VmStack[d - 2] = VmToken{0, 0, OK_INT, (uint32_t)v};
+            const int64_t v = command.argc == 1 && holds(2) && VmStack[d - 2].kind == OK_VAR
+                                  ? fastValue(VmStack[d - 1])
+                                  : kNoValue;
+            if (v == kNoValue) return false;
+            VARset((int32_t)VmStack[d - 2].value, (int32_t)v);
+            putEntry(&VmStack[d - 2], OK_INT, (uint32_t)v);
             depth = d - 1;
             *pos = endAt(i + 2);
             return true;
         }
         case CMD_LOCALREF: case CMD_GLOBALREF: {  // "@@" and "@" of a computed number
-            int32_t n;
-            if (command.argc != 1 || !holds(1) || !fastValue(VmStack[d - 1], &n)) return false;
-            VmStack[d - 1] = VmToken{0, 0, command.kind == CMD_GLOBALREF ? OK_VAR : OK_LOCAL, (uint32_t)n};
+            const int64_t n = command.argc == 1 && holds(1) ? fastValue(VmStack[d - 1]) : kNoValue;
+            if (n == kNoValue) return false;
+            putEntry(&VmStack[d - 1], command.kind == CMD_GLOBALREF ? OK_VAR : OK_LOCAL, (uint32_t)n);
             *pos = i + 2;
             return true;
         }
@@ -204,8 +198,8 @@ inline bool fastCommand(const VmToken* code, uint32_t end, uint32_t i, ScriptSlo
             return true;
         }
         case CMD_IF: {
-            int32_t cond;
-            if (command.argc != 2 || !holds(2) || !fastValue(VmStack[d - 2], &cond)) return false;
+            const int64_t cond = command.argc == 2 && holds(2) ? fastValue(VmStack[d - 2]) : kNoValue;
+            if (cond == kNoValue) return false;
             uint32_t to = i + 2;
             if (cond != 0) {
                 if (!(to = fastLabel(s, VmStack[d - 1]))) return false;
@@ -230,8 +224,159 @@ inline bool fastCommand(const VmToken* code, uint32_t end, uint32_t i, ScriptSlo
             *pos = endAt(to);
             return true;
         }
+        default: {
+            // Two literal or global operands replaced by the operator's result.
+            const QuickBinary op = QKbinaryOf(command.kind);
+            if (!op || command.argc != 1 || !holds(2)) return false;
+            const int64_t a = fastValue(VmStack[d - 2]), b = fastValue(VmStack[d - 1]);
+            if (a == kNoValue || b == kNoValue) return false;
+            putEntry(&VmStack[d - 2], OK_INT, (uint32_t)QKapply(op, (int32_t)a, (int32_t)b));
+            depth = d - 1;
+            *pos = i + 2;
+            return true;
+        }
+    }
+}
+
+// Runs the decoded shape q of the tokens from code[i] whole when the step can do every
+// command of it itself: the budget holds a unit for each command, the stack room for
+// its pushes, its values are literals or global variables and its label is remembered.
+// It then leaves exactly what fastCommand leaves, command by command: the same stack
+// entries, variables, frames, names, budget and position. False, with nothing changed,
+// when the tokens must run one by one.
+// The lambdas below are parts of one dispatch: inlined, so that the step's words stay
+// in registers.
+#define QK_INLINE __attribute__((always_inline))
+inline bool quickShape(QuickStep& q, const VmToken* code, uint32_t end, uint32_t i, ScriptSlot* s, int32_t& depth,
+                       uint32_t& budget, uint32_t* pos, bool& ended) {
+    const int32_t d = depth;
+    // The label's position, as fastLabel gives it; kept in the shape from its first find.
+    auto labelOf = [&](const VmToken& e) QK_INLINE { return q.target ? q.target : (q.target = fastLabel(s, e)); };
+    if ((uint32_t)d > (uint32_t)(kVmStackSize - 3)) return false;  // no shape pushes more than 3
+    // The statement end's emitter reset is left to the caller (ended): nothing reads the
+    // emitter while shapes run, and the reset gives the same words however often it runs.
+    auto endStatement = [&]() QK_INLINE {
+        depth = 0;
+        ended = true;
+    };
+    // The shapes with an operator, one case for each operator (binary: a constant).
+    auto setShape = [&](auto binary) QK_INLINE {  // @a x y op = ;
+        const int64_t x = fastValue(code[i + 1]), y = fastValue(code[i + 2]);
+        if (budget < 3 || x == kNoValue || y == kNoValue) return false;
+        const int32_t v = QKapply(binary.value, (int32_t)x, (int32_t)y);
+        VARset((int32_t)code[i].value, v);
+        putEntry(&VmStack[d], OK_INT, (uint32_t)v);
+        putEntry(&VmStack[d + 1], OK_INT, (uint32_t)v);
+        VmStack[d + 2] = code[i + 2];
+        budget -= 3;
+        endStatement();
+        *pos = i + q.len + 1;
+        return true;
+    };
+    auto ifShape = [&](auto binary) QK_INLINE {  // x L If, x y op L If; then ";"
+        constexpr bool withOp = binary.value != QB_NONE;
+        constexpr uint32_t units = withOp ? 2 : 1;
+        int64_t cond = fastValue(code[i]);
+        if (budget < units || cond == kNoValue) return false;
+        if constexpr (withOp) {
+            const int64_t y = fastValue(code[i + 1]);
+            if (y == kNoValue) return false;
+            cond = QKapply(binary.value, (int32_t)cond, (int32_t)y);
+        }
+        const VmToken& label = code[i + q.len - 2];
+        uint32_t to = i + q.len + 1;
+        if (cond != 0) {
+            if (!(to = labelOf(label))) return false;
+            FLOWnameRunningSlot(VmRunningSlot, s);
+        }
+        if constexpr (withOp) putEntry(&VmStack[d], OK_INT, (uint32_t)cond);
+        else VmStack[d] = code[i];
+        VmStack[d + 1] = label;
+        budget -= units;
+        if (cond == 0 && q.endAfter && budget) {
+            budget--;
+            endStatement();
+            to++;
+        }
+        *pos = to;
+        return true;
+    };
+    switch (q.op << 4 | q.bin) {
+        case QS_END << 4:
+            budget--;
+            endStatement();
+            *pos = i + 2;
+            return true;
+        case QS_SET << 4: {  // @a x = ;
+            const int64_t v = fastValue(code[i + 1]);
+            if (budget < 2 || v == kNoValue) return false;
+            VARset((int32_t)code[i].value, (int32_t)v);
+            putEntry(&VmStack[d], OK_INT, (uint32_t)v);
+            VmStack[d + 1] = code[i + 1];
+            budget -= 2;
+            endStatement();
+            *pos = i + q.len + 1;
+            return true;
+        }
+        case QS_IF << 4:
+            return ifShape(std::integral_constant<QuickBinary, QB_NONE>{});
+#define QK_CASES(b)                                                                    \
+    case QS_SETOP << 4 | b: return setShape(std::integral_constant<QuickBinary, b>{}); \
+    case QS_IFOP << 4 | b: return ifShape(std::integral_constant<QuickBinary, b>{});
+            QK_CASES(QB_ADD) QK_CASES(QB_SUB) QK_CASES(QB_MUL) QK_CASES(QB_LE) QK_CASES(QB_LT) QK_CASES(QB_GE)
+            QK_CASES(QB_GT) QK_CASES(QB_EQ) QK_CASES(QB_NE) QK_CASES(QB_AND) QK_CASES(QB_XOR) QK_CASES(QB_OR)
+#undef QK_CASES
+        case QS_JUMP << 4: {  // L Jump
+            const uint32_t to = labelOf(code[i]);
+            if (!to) return false;
+            FLOWnameRunningSlot(VmRunningSlot, s);
+            VmStack[d] = code[i];
+            budget--;
+            *pos = to;
+            return true;
+        }
+        case QS_CALL << 4: {  // L Call
+            const uint32_t to = labelOf(code[i]);
+            if (!to || !FLOWquickCall(s, i + 3)) return false;
+            VmStack[d] = code[i];
+            budget--;
+            *pos = to;
+            return true;
+        }
+        case QS_RETURN << 4: {  // Return, then the ";" it returns to
+            uint32_t to = FLOWquickReturn(s);
+            if (!to) return false;
+            budget--;
+            if (to <= end && code[to - 1].kind == CMD_END && budget) {
+                budget--;
+                endStatement();
+                to++;
+            }
+            *pos = to;
+            return true;
+        }
         default: return false;
     }
+}
+#undef QK_INLINE
+
+// Runs decoded shapes from *pos for as long as the step can do them whole and the
+// budget lasts; the caller goes on token by token from where it stops. A loop of its own,
+// so that its words stay in registers.
+// Whether it ran any.
+[[gnu::noinline]] bool quickRun(QuickStep* quick, const VmToken* code, uint32_t end, ScriptSlot* s, int32_t* depthIo,
+                                uint32_t* budgetIo, uint32_t* posIo) {
+    int32_t depth = *depthIo;
+    uint32_t budget = *budgetIo, pos = *posIo;
+    bool ran = false, ended = false;
+    // (A position outside the code, and QS_NONE, stop the run: the tokens deal with them.)
+    while (budget && pos - 1u < end && quickShape(quick[pos - 1], code, end, pos - 1, s, depth, budget, &pos, ended))
+        ran = true;
+    if (ended) CMPresetEmitter();
+    *depthIo = depth;
+    *budgetIo = budget;
+    *posIo = pos;
+    return ran;
 }
 }  // namespace
 
@@ -244,7 +389,8 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
     int32_t slot = 0;
     ScriptSlot* s = nullptr;
     uint32_t status = 0;
-    uint32_t budget = VmStepBudget;
+    uint32_t budget = budgetLeft;
+    const int32_t inl = VmInline;
     // Each pass runs commands up to and including one that takes its handler. Only
     // handlers change the drawing switch, the running slot or its code, so those are
     // looked at again after each handler only.
@@ -263,25 +409,29 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         // The loader ends all code with a command token, so the operand walk below needs
         // no bound of its own; code without one (which the loader never makes) runs nothing.
         const uint32_t end = s && !s->code.empty() && !VMisOperand(s->code.back()) ? (uint32_t)s->code.size() : 0;
+        QuickStep* quick = inl >= 2 && end && s->quick.size() == end ? s->quick.data() : nullptr;
         int32_t depth = VmStackDepth;
         uint32_t i;
         for (;;) {
             if (!budget) {
-                DBGprint("Script step budget spent in [%s]\n", VmContextName[context]);
+                DBGprint("Script tick budget spent in [%s]\n", VmContextName[context]);
                 status = VS_YIELD;
                 break;
             }
-            budget--;
             // A position that names no token (none yet, or a bad one from a save) holds
             // the context where it is.
             if (pos < 1 || pos > end) {
+                budget--;
                 status = VS_YIELD;
                 pos = 0;
                 break;
             }
+            if (quick && quick[pos - 1].op && quickRun(quick, code, end, s, &depth, &budget, &pos)) continue;
+            budget--;
             for (i = pos - 1; VMisOperand(code[i]); i++)
                 if ((uint32_t)depth < (uint32_t)kVmStackSize) VmStack[depth++] = code[i];
-            if (!fastCommand(code, end, i, s, depth, budget, &pos)) break;  // sets no status: on to the next token
+            // (A command left to its handler sets no status here: on to the next token.)
+            if (!inl || !fastCommand(code, end, i, s, depth, budget, &pos)) break;
         }
         VmStackDepth = depth;
         if (status) break;
@@ -291,7 +441,11 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         VmStatus = 0;
         VmNextToken = i + 2;
         const CmdRec& cmd = CmdTable[command.kind <= kCmdCount ? command.kind : kCmdCount];
+        WorkBytes = 0;
         if (cmd.handler) VMcallHandler(cmd.handler, cmd.leftOperands, command);
+        // The bytes it loaded, decoded, drew or copied are charged on top of the command.
+        const uint64_t work = WorkBytes / kWorkBytesPerUnit;
+        budget = work < budget ? budget - (uint32_t)work : 0;
         status = VmStatus;
         // The handler freed or replaced the running context's own record.
         if (runningFreed) {
@@ -302,12 +456,14 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
         if (status & 0xFD) break;
         status = 0;
     }
+    budgetLeft = budget;
     VmStatus = status;
     if (out) *out = status;
     return pos;
 }
 
 int32_t VMrunFrame() {
+    budgetLeft = VmTickBudget;
     if (VmRequests & (1u << 24)) SAVperformLoad();
     if (!(VmRequests & (1u << 24))) FLOWserveForcedJumps();
 
@@ -321,14 +477,20 @@ int32_t VMrunFrame() {
         m->nextToken = pos;
     }
 
+    // Each context runs at most once a tick, even when its task is stopped and started
+    // again within the tick: tasks that restart each other would otherwise keep the
+    // cursor moving back and forth for ever.
+    std::bitset<kCellCount> ran;
     for (taskCursor = 0; taskCursor < TaskList.count && taskCursor < kTaskMax;) {
         const int32_t cell = TaskList.cells[taskCursor];
         CellRec* c = CELLget(cell);
         taskLeft = false;
-        if (!c || !c->nextToken) {  // a task with no position is not stepped
+        // A task with no position is not stepped.
+        if (!c || !c->nextToken || cell < 0 || cell >= kCellCount || ran[cell]) {
             taskCursor++;
             continue;
         }
+        ran[cell] = true;
         VmRunningContext = cell;
         VmRunningRec = c;
         VmRunningSlot = c->scriptSlot;

@@ -57,9 +57,18 @@ int32_t VMstartScript(const char* name);  // 1 ok, 0 when the script cannot be l
 int32_t VMrunFrame();                     // 1: destroy the main window
 uint32_t VMstep(uint32_t position, uint32_t* status);
 
-// The most commands one context runs in one step before it is made to yield (a bound
-// added: a script that loops without waiting would otherwise hang the tick for ever).
-extern uint32_t VmStepBudget;
+// The most work all contexts do in one tick before the running one is made to yield: a
+// unit for each command and one for each kWorkBytesPerUnit bytes a command loads,
+// decodes, draws or copies (base/work.h). A bound added: a script that loops without
+// waiting would otherwise hang the tick for ever. The default holds a tick to well
+// under a second whatever the loop holds; it counts work, so it is the same everywhere.
+extern uint32_t VmTickBudget;
+constexpr uint64_t kWorkBytesPerUnit = 16;
+
+// How much the step does itself, for tests that hold its ways against each other: 0
+// every command by its handler; 1 also the commands of the commonest statements in
+// line; 2 (the default) also the decoded shapes of those statements whole.
+extern int32_t VmInline;
 
 void VMresetInterp();  // task list, requests, names and running words to their start
 

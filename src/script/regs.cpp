@@ -8,6 +8,7 @@
 #include "script/vars.h"
 #include "script/vmstack.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,10 @@ int32_t REGloadFile(void* buffer, int32_t maxBytes, const char* name, int32_t of
     int64_t n = (int64_t)size - from;  // an offset past the end copies nothing
     if (n < 0) n = 0;
     if (maxBytes > 0 && n > maxBytes) n = maxBytes;
+    // Mended: "the whole file" had no bound; it stops at the end of the variables (and
+    // gives nothing into a buffer elsewhere, whose size is not known).
+    const uintptr_t at = (uintptr_t)buffer, begin = (uintptr_t)GlobalVars, end = (uintptr_t)(GlobalVars + kGlobalVarCount);
+    if (maxBytes <= 0 && n > 0) n = at >= begin && at < end ? std::min<int64_t>(n, (int64_t)(end - at)) : 0;
     if (n > 0) std::memcpy(buffer, file + from, (size_t)n);
     FILEfree(file);
     return (int32_t)n;

@@ -75,6 +75,8 @@ void clearSlot(ScriptSlot& s) {
     s.blocks.clear();
     s.code.clear();
     s.code.shrink_to_fit();
+    s.quick.clear();
+    s.quick.shrink_to_fit();
     s.tokenCount = 0;
     SYMfree(&s.labelTable);
     std::memset(s.labelCache, 0, sizeof s.labelCache);
@@ -169,6 +171,7 @@ const char* SCRlastError() { return lastError.c_str(); }
 
 bool SCRcheckImage(const uint8_t* data, size_t size, std::string* reason) {
     if (!data || size < sizeof(ImageHeader)) return fail(reason, "file shorter than the image header");
+    if (size > kScriptMaxBytes) return fail(reason, "file larger than a compiled script may be");
     ImageHeader h;
     std::memcpy(&h, data, sizeof h);
     if (std::memcmp(h.magic, "GSX1", 4) != 0) return fail(reason, "not a compiled script (magic is not GSX1)");
@@ -242,6 +245,7 @@ bool installImage(ScriptSlot& s, const uint8_t* data, size_t size) {
     if (s.tokenCount) std::memcpy(s.code.data(), base + h.codeOffset, (size_t)s.tokenCount * 8);
     // Code has no end token of its own: a sentinel ends a task, the main context holds there.
     s.code[s.tokenCount] = VmToken{0, 0, (uint16_t)CMD_ENDOFCODE, 0};
+    s.quick = QKdecode(s.code.data(), (uint32_t)s.code.size());
     std::memset(s.labelCache, 0, sizeof s.labelCache);
     SYMinit(&s.labelTable, (int32_t)s.labels.size(), 4096);
     for (const LabelEntry& e : s.labels)
@@ -298,14 +302,15 @@ int32_t SCRload(int32_t hint, const char* name) {
     uint64_t stamp = 0;
     uint32_t size = 0;
     uint8_t* file = nullptr;
-    if (FILEresolve(path, sizeof path, &flags, name, "ScrBin", 0x1010100) &&
-        (file = FILEload(path, &size, 0, 0)) != nullptr && FILEgetTime(&stamp, path)) {
+    const bool resolved = FILEresolve(path, sizeof path, &flags, name, "ScrBin", 0x1010100);
+    if (resolved && (file = FILEloadAtMost(path, &size, kScriptMaxBytes)) != nullptr && FILEgetTime(&stamp, path)) {
         int32_t result = finishLoad(slot, name, file, size);
         FILEfree(file);
         return result;
     }
     if (file) FILEfree(file);
-    lastError = "compiled script not found";
+    lastError = resolved && !file && FileError == 34 ? "file larger than a compiled script may be"
+                                                     : "compiled script not found";
     DBGprint("Script Load Error:[%s] %s\n", name, lastError.c_str());
     SCRfreeSlot(slot);
     return 0;

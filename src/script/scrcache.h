@@ -2,6 +2,7 @@
 // loaded scripts: 63 cache slots kept in most-recently-used order and 31 fixed slots.
 #pragma once
 #include "script/lexer.h"
+#include "script/quick.h"
 #include "script/vmstack.h"
 
 #include <cstddef>
@@ -54,6 +55,7 @@ struct ScriptSlot {
     std::vector<LabelEntry> labels;
     std::vector<BlockEntry> blocks;
     std::vector<VmToken> code;  // the tokens, then the end-of-code sentinel
+    std::vector<QuickStep> quick;  // the decoded shapes, one entry per entry of code
     uint32_t tokenCount;        // without the sentinel
     SymbolTable labelTable;     // name -> code offset + 1
     // Jumps by a string operand remember where its label led: {pool offset + 1,
@@ -88,6 +90,10 @@ void SCRreset();  // frees every slot
 // current step began in, and whatever this test reports (the interpreter installs it).
 extern int32_t VmStepSlot;
 extern bool (*SCRinUseHook)(int32_t slot);
+
+// The largest image the loader takes (a bound added; the game's scripts are far smaller).
+// A larger file is refused before it is read.
+constexpr size_t kScriptMaxBytes = 64u << 20;
 
 // Checks a whole image before use; on failure *reason says why.
 bool SCRcheckImage(const uint8_t* data, size_t size, std::string* reason);

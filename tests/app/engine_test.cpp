@@ -208,8 +208,8 @@ TEST_F(Engine, PresentDecision) {
         {"cursor: its rectangle",
          [] {
              CursorModel.mouseShown = 1;
-             InputState.cursorX = 100;
-             InputState.cursorY = 120;
+             MouseState.x = 100;
+             MouseState.y = 120;
          },
          1, {100, 120, 132, 152}},
         {"forced overlay pass without rectangles: whole page",
@@ -255,7 +255,7 @@ TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
     ENGterm();
     EXPECT_EQ(trace.joined(),
               "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice FNTrelease IMEdetach MOVreset "
-              "SNDisSysVoiceBusy OGGshutdown DSLrelease INPreleaseAll");
+              "hideMainWindow SNDisSysVoiceBusy OGGshutdown DSLrelease INPreleaseAll");
     EXPECT_FALSE(HLwindow().visible);
     EXPECT_FALSE(DXGLisSurf(1001));  // the display went with the device
 }

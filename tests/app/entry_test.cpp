@@ -72,7 +72,7 @@ TEST(Entry, GameWithoutSaveStartsWithDefaultsAndEndsNormally) {
                                            "MOVinit", "IMEattach", "IMEresetRequests", "FNTsetup",
                                            "SNDloadChannel", "INPflushAsyncKeys"}))
         << t;
-    size_t term = t.find("FNTrelease IMEdetach MOVreset OGGshutdown DSLrelease INPreleaseAll");
+    size_t term = t.find("FNTrelease IMEdetach MOVreset hideMainWindow OGGshutdown DSLrelease INPreleaseAll");
     ASSERT_NE(term, std::string::npos) << t;
     const size_t windowed = t.rfind("WINtoWindowed", term);  // fullscreen at destruction
     ASSERT_NE(windowed, std::string::npos);

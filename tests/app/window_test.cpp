@@ -143,6 +143,36 @@ TEST_F(Window, AfterASwitchThePointerReadsWhereItIsWithoutMoving) {
     EXPECT_EQ(VmInput.mouseY, 480);
 }
 
+TEST_F(Window, FailedSwitchLeavesTheEngineAsItWas) {
+    PLTwindowMove(w, 150, 90, 800, 600);
+    ASSERT_TRUE(DXGLcreateSurf(1, 64, 48, 0));
+    for (int32_t y = 0; y < 48; y++)
+        for (int32_t x = 0; x < 64; x++) *DXGLpixel(DXGLsurf(1), x, y) = 0xFF000000u | (uint32_t)(x * 131 + y * 7);
+    const std::vector<uint32_t> before = pixels();
+    SAVclearGlobalFlag(21);
+    GlobalVars[31] = 0;
+    HLrefuseFullscreen(1);
+    altEnter();  // the display refuses the mode; any posted completion is pumped too
+    EXPECT_EQ(AppState.fullscreen, 0);
+    EXPECT_EQ(DXGLdevice.flags & kDevFullscreen, 0u);
+    EXPECT_EQ(DXGLdevice.open, 1);
+    EXPECT_EQ(SAVtestGlobalFlag(21), 0);
+    EXPECT_EQ(GlobalVars[31], 0);  // no completion
+    EXPECT_EQ(WINswitching, 0);
+    EXPECT_EQ(WINswitchingMode, 0);
+    EXPECT_TRUE(HLwindow().visible);
+    EXPECT_EQ(HLwindow().x, 150);
+    EXPECT_EQ(HLwindow().y, 90);
+    EXPECT_EQ(AppState.drawing, 1);
+    EXPECT_EQ(pixels(), before);
+    // Nothing is left half-switched: the next switch goes through.
+    HLrefuseFullscreen(0);
+    altEnter();
+    EXPECT_EQ(AppState.fullscreen, 1);
+    EXPECT_EQ(SAVtestGlobalFlag(21), 1);
+    EXPECT_EQ(GlobalVars[31], 1);
+}
+
 TEST_F(Window, SwitchWhileTheCompletionIsPendingDoesNothing) {
     WINtoFullscreen();
     EXPECT_EQ(WINswitching, 1);

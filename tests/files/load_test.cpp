@@ -117,6 +117,35 @@ TEST_F(Load_, ArchiveEntriesScrambledAndCompressed) {
     EXPECT_EQ(load("mixed.txt", 4, 0).error, 33);
 }
 
+TEST_F(Load_, LoadAtMostRefusesLargerContentBeforeReadingIt) {
+    const Bytes big = pattern(5000);
+    const Bytes packed = FBXencode(big);
+    FIXwrite(dir, "plain.bin", pattern(100));
+    FIXwrite(dir, "pic.fbx", packed);
+    const struct {
+        const char* name;
+        uint64_t limit;
+        size_t size;  // 0: refused
+    } cases[] = {
+        {"plain.bin", 100, 100}, {"plain.bin", 99, 0}, {"plain.bin", 0, 0},
+        {"pic.fbx", 5000, 5000}, {"pic.fbx", 4999, 0},  // the unpacked size counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at most " + std::to_string(c.limit));
+        uint32_t size = 0xDEAD;
+        uint8_t* b = FILEloadAtMost(c.name, &size, c.limit);
+        if (c.size) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(size, c.size);
+            FILEfree(b);
+        } else {
+            EXPECT_EQ(b, nullptr);
+            EXPECT_EQ(FileError, 34);
+            EXPECT_EQ(size, 0xDEADu);
+        }
+    }
+}
+
 TEST_F(Load_, WrongKeyAndBrokenStreamsFail) {
     const Bytes packed = FBXencode(pattern(3000));
     Bytes truncated(packed.begin(), packed.end() - 5);

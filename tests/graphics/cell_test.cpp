@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 #include "effects/extprm.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
@@ -247,8 +249,15 @@ TEST_F(CellDraw, HostileFieldsStayInBounds) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float scales[] = {inf, -inf, nan, 1e30f, -1e30f, 1e-30f, 0.0f, -0.0f};
     const int32_t ints[] = {INT32_MIN, -1, 0, 7, INT32_MAX};
+    const Rectangle clip{40, 2, 160, 8};  // within the 200 x 10 destination
+    const Rectangle sentinel{-7, -7, -7, -7};
+    std::vector<uint32_t> dst(200 * 10), src(10 * 2);
+    for (size_t i = 0; i < dst.size(); i++) dst[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+    std::memcpy(src.data(), SurfaceTable[1]->pixels, src.size() * 4);
     for (float sx : scales)
         for (int32_t v : ints) {
+            SCOPED_TRACE(std::to_string(sx) + " " + std::to_string(v));
+            std::memcpy(SurfaceTable[2]->pixels, dst.data(), dst.size() * 4);
             c->scaleX = sx;
             c->scaleY = v == 7 ? 1.0f : sx;
             c->posX = v;
@@ -261,9 +270,27 @@ TEST_F(CellDraw, HostileFieldsStayInBounds) {
             c->opacity = v;
             c->blendMode = v & 3;
             c->clipIndex = v;
-            FRMdrawCell(2, 4, nullptr);
+            const CellRec record = *c;
+            LastDrawRect = sentinel;
+            FRMdrawCell(2, 4, &clip);
+            // The record and the source are only read.
+            EXPECT_EQ(std::memcmp(c, &record, sizeof record), 0);
+            EXPECT_EQ(std::memcmp(SurfaceTable[1]->pixels, src.data(), src.size() * 4), 0);
+            // Nothing is drawn outside the clip.
+            const uint32_t* now = (const uint32_t*)SurfaceTable[2]->pixels;
+            for (int y = 0; y < 10; y++)
+                for (int x = 0; x < 200; x++) {
+                    if (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom) continue;
+                    ASSERT_EQ(now[y * 200 + x], dst[(size_t)y * 200 + x]) << x << "," << y;
+                }
+            // Opacity 0, and a subtract amount of 0 or less (mode 3 at -1): skipped whole.
+            if (v == 0 || v == -1) {
+                EXPECT_EQ(rect(LastDrawRect), rect(sentinel));
+                EXPECT_EQ(std::memcmp(now, dst.data(), dst.size() * 4), 0);
+            } else {
+                EXPECT_NE(rect(LastDrawRect), rect(sentinel));
+            }
         }
-    SUCCEED();
 }
 
 }  // namespace

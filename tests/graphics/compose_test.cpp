@@ -214,8 +214,11 @@ TEST_F(Compose, CursorPass) {
     background(0);
     frame();
     CursorModel.mouseShown = 1;
+    // The sprite stands at the client position of the mouse, not at the tick's pointer
+    // (a keyboard-pointer step ahead here, as before the warp reaches the mouse).
     PLTfeedMouseMove(50, 60);  // the frames' input ticks read the pointer
-    InputState.cursorX = 50, InputState.cursorY = 60;
+    MouseState.x = 50, MouseState.y = 60;
+    InputState.cursorX = 62, InputState.cursorY = 60;
     EXPECT_EQ(frame(), std::vector<int32_t>({50, 60, 82, 92}));
     paintBackground();
     paint(50, 60, 82, 92, 0xFFFFFFFF);
@@ -231,18 +234,22 @@ TEST_F(Compose, CursorPass) {
     EXPECT_EQ(pageDiff(), "");
     // Moved: the old place is put back, the union of both shown.
     PLTfeedMouseMove(200, 300);
-    InputState.cursorX = 200, InputState.cursorY = 300;
+    MouseState.x = 200, MouseState.y = 300;
+    InputState.cursorX = 212, InputState.cursorY = 300;
     EXPECT_EQ(frame(), std::vector<int32_t>({50, 60, 232, 332}));
     paintBackground();
     paint(200, 300, 232, 332, 0xFF808080);
     EXPECT_EQ(pageDiff(), "");
-    // A system cursor: no software cursor; the old place is restored in the page (the
-    // pass reports nothing drawn, so the frame presents nothing).
+    // A system cursor: no software cursor; the old place is restored in the page and
+    // presented by the same frame, then nothing more.
     CursorModel.winCursor = PLTCURSOR_ARROW;
-    EXPECT_EQ(frame(), std::vector<int32_t>{});
+    EXPECT_EQ(frame(), std::vector<int32_t>({200, 300, 232, 332}));
     paintBackground();
     EXPECT_EQ(pageDiff(), "");
+    for (int y = 300; y < 332; y++)  // the screen shows the background there again
+        for (int x = 200; x < 232; x++) ASSERT_EQ(HLscreen()[(size_t)y * 800 + x] & 0xFFFFFF, patternAt(x, y) & 0xFFFFFF);
     EXPECT_EQ(SpriteDrawnFlag, 0);
+    EXPECT_EQ(frame(), std::vector<int32_t>{});
 }
 
 TEST_F(Compose, WaitIconKinds) {

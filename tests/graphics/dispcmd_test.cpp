@@ -80,8 +80,12 @@ protected:
         c->posX = 100;
         c->posY = 50;
     }
+    // The tick's pointer at (x, y); the system pointer one keyboard-pointer step (12)
+    // behind it, as it is until the warp reaches it.
     uint32_t at(int x, int y) {
-        MouseState.x = x;
+        InputState.cursorX = x;
+        InputState.cursorY = y;
+        MouseState.x = x - 12;
         MouseState.y = y;
         return DSPcellPixelAtMouse(2);
     }

@@ -101,6 +101,43 @@ TEST(Kernels, EdgeTableAtEveryLevel) {
     BLTcurDraw = nullptr;
 }
 
+// Add and subtract at the opacities, tones and addends where the row form takes its
+// shortcuts (full weight, byte-saturated addends), rows of every length up to 40 so that
+// the paired and single vector passes and the tail all run, against the model.
+TEST(Kernels, AddAndSubtractAgainstTheModel) {
+    std::mt19937 rng(99);
+    const int32_t opacities[] = {0, 1, 127, 128, 254, 255, 300};
+    const int32_t tones[] = {255, 0, 100, 254};
+    const int32_t adds[][4] = {{0, 0, 0, 0}, {20, 10, 5, 0}, {-300, 255, -1, 0}, {40000, -40000, 7, -16}};
+    std::vector<uint32_t> src(40), dst(40), out(40);
+    for (int32_t level : levels()) {
+        BLTsetSimdLevel(level);
+        int n = 0;
+        for (int32_t blend : {2, 3})
+            for (bool constOpacity : {true, false})
+                for (int32_t o : opacities)
+                    for (int32_t tone : tones)
+                        for (const auto& add : adds)
+                            for (uint32_t key : {0xFFFFFFu, 0x80FF00FFu}) {
+                                const int len = ++n % 40 + 1;
+                                for (int i = 0; i < len; i++) {
+                                    src[i] = i % 7 == 3 ? 0x80FF00FFu : (uint32_t)rng();
+                                    out[i] = dst[i] = (uint32_t)rng();
+                                }
+                                BLTfinish f;
+                                BLTfinishPrepare(&f, constOpacity ? 0x10003 : 0x10001, o, tone, blend, add, key);
+                                BLTfinishRow(f, out.data(), src.data(), len);
+                                const ModelDraw m{constOpacity, o, tone, blend, {add[0], add[1], add[2], add[3]}, key};
+                                for (int i = 0; i < len; i++)
+                                    ASSERT_EQ(out[i], MODpixel(m, src[i], dst[i]))
+                                        << "level " << level << " blend " << blend << " const " << constOpacity
+                                        << " o " << o << " tone " << tone << " add " << add[0] << " key " << key
+                                        << " pixel " << i << " of " << len;
+                            }
+    }
+    BLTselectKernels();
+}
+
 TEST(Kernels, StepInit) {
     struct {
         int32_t num, den;

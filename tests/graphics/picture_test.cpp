@@ -2,9 +2,11 @@
 #include <png.h>
 #include <zlib.h>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "app/modeswitch.h"
+#include "base/work.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"
 #include "harness.h"
@@ -175,6 +177,22 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
 }
 
 // The decoder checks the size it is handed, not only what inspection found.
+TEST_F(Pictures, FilesLargerThanAnyPictureAreRefusedUnread) {
+    // A good 1 x 1 picture followed by 300 MiB of nothing (sparse): more than the pixels
+    // of the largest surface (256 MiB) and any header.
+    put("huge.bmp", BMPimage(1, 1, 32, {0xFF102030}));
+    std::filesystem::resize_file(dir + "/Graph/huge.bmp", 300u << 20);
+    WorkBytes = 0;
+    EXPECT_EQ(DXGLloadSurf(5, "huge.bmp", 0), 0);
+    EXPECT_LT(WorkBytes, 1u << 20);  // the look-ups, not the bytes
+    EXPECT_FALSE(DXGLisSurf(5));
+    // A file longer than its picture needs is still read.
+    put("big.bmp", BMPimage(1, 1, 32, {0xFF102030}));
+    std::filesystem::resize_file(dir + "/Graph/big.bmp", 8u << 20);
+    ASSERT_EQ(DXGLloadSurf(5, "big.bmp", 0), 1);
+    EXPECT_EQ(pixels(5), std::vector<uint32_t>{0xFF102030});
+}
+
 TEST(PictureDecode, EmptySizeDecodesNothing) {
     const std::vector<uint8_t> bmp = BMPimage(3, 2, 24, {1, 2, 3, 4, 5, 6});
     PicInfo info;

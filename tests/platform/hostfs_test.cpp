@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "fixtures.h"
 #include "platform/hostfs.h"
+#include "platform/platform.h"
 
 #include <filesystem>
 #include <string>
@@ -52,6 +53,64 @@ TEST(HostFs, NamesReachingOutsideAreRefused) {
     }
     EXPECT_EQ(PLTfsRefused("a..b\\...\\c"), 0);
     EXPECT_EQ(PLTfsRefused("\x95\\..txt"), 0);  // 0x95 0x5C is one character
+}
+
+TEST(HostFs, LinksAreFollowedOnlyWhileTheyStayInTheGameFolder) {
+    const std::string dir = FIXgameFolder();
+    const std::string out = dir + "-outside";
+    fs::create_directories(out);
+    FIXwrite(out, "secret.txt", FIXbytes("secret"));
+    FIXwrite(dir, "Data/in.txt", FIXbytes("in"));
+    fs::create_symlink("Data/in.txt", dir + "/near.txt");          // inside, relative
+    fs::create_symlink(dir + "/Data", dir + "/Alias");             // a folder inside, absolute
+    fs::create_symlink(out + "/secret.txt", dir + "/far.txt");     // a file outside
+    fs::create_symlink("/etc/passwd", dir + "/passwd.txt");
+    fs::create_symlink(out, dir + "/Out");                         // a folder outside
+    fs::create_symlink("../" + fs::path(out).filename().string(), dir + "/Data/Up");  // out, relative
+    for (const char* p : {"near.txt", "Alias\\in.txt", "alias\\IN.TXT"}) {
+        PLTfile* f = PLTfsOpenRead(p);
+        ASSERT_NE(f, nullptr) << p;
+        char buf[2];
+        EXPECT_EQ(PLTfsRead(f, buf, 2), 1);
+        EXPECT_EQ(std::string(buf, 2), "in");
+        PLTfsClose(f);
+        EXPECT_EQ(PLTfsIsFile(p), 1) << p;
+    }
+    for (const char* p : {"far.txt", "passwd.txt", "Out\\secret.txt", "Data\\Up\\secret.txt"}) {
+        EXPECT_EQ(PLTfsOpenRead(p), nullptr) << p;
+        EXPECT_EQ(PLTfsIsFile(p), 0) << p;
+        EXPECT_EQ(PLTfsHostPath(p, nullptr), 0) << p;
+    }
+    // Nothing is written or made through a link that leads out.
+    EXPECT_EQ(PLTfsWrite("Out\\new.txt", "x", 1), PLTFS_CREATE_FAILED);
+    EXPECT_EQ(PLTfsMakeDir("Out\\NewDir"), 0);
+    EXPECT_EQ(PLTfsIsDir("Out"), 0);
+    EXPECT_FALSE(fs::exists(out + "/new.txt"));
+    EXPECT_FALSE(fs::exists(out + "/NewDir"));
+    EXPECT_EQ(PLTfsWrite("Alias\\new.txt", "n", 1), PLTFS_OK);
+    EXPECT_TRUE(fs::exists(dir + "/Data/new.txt"));
+    // A game folder reached through a link of its own is no way out.
+    fs::create_symlink(dir, dir + "-link");
+    PLTsetGameFolder((dir + "-link").c_str());
+    EXPECT_EQ(PLTfsIsFile("near.txt"), 1);
+    EXPECT_EQ(PLTfsIsFile("far.txt"), 0);
+}
+
+TEST(HostFs, NamesThatDoNotConvertMatchNoFile) {
+    const std::string dir = FIXgameFolder();
+    // What a replacement character would have mapped every such name to.
+    FIXwrite(dir, "\uFFFD.txt", FIXbytes("r"));
+    FIXwrite(dir, "Graph/\uFFFD", FIXbytes("r"));
+    FIXwrite(dir, "\u8868.txt", FIXbytes("ok"));  // 0x95 0x5C converts
+    for (const char* p : {"\x85\x40.txt", "\x86\x9F.txt", "Graph\\\x85\x40", "\x85\x40\\x.txt"}) {
+        EXPECT_EQ(PLTfsOpenRead(p), nullptr) << p;
+        EXPECT_EQ(PLTfsIsFile(p), 0) << p;
+        EXPECT_EQ(PLTfsHostPath(p, nullptr), 0) << p;
+        EXPECT_EQ(PLTfsWrite(p, "x", 1), PLTFS_CREATE_FAILED) << p;
+        EXPECT_EQ(PLTfsMakeDir(p), 0) << p;
+    }
+    EXPECT_EQ(FIXread(dir + "/\uFFFD.txt"), FIXbytes("r"));
+    EXPECT_EQ(PLTfsIsFile("\x95\\.txt"), 1);
 }
 
 TEST(HostFs, FoldersAndSpecialFilesNeverOpenAsFiles) {

@@ -127,6 +127,22 @@ TEST(Display, HeadlessPresentCopiesRectanglesAtTheShakeOffset) {
     EXPECT_EQ(HLpresents()[0].dx, 2);
 }
 
+TEST(Display, HeadlessPresentLogKeepsTheLatestOnly) {
+    ASSERT_TRUE(PLTinit(HLbackend()));
+    ASSERT_TRUE(PLTdisplayOpen(8, 4, 0));
+    std::vector<uint32_t> page(8 * 4);
+    const size_t n = 3 * HLpresentLog::kKept;
+    for (size_t i = 0; i < n; i++) PLTpresent(page.data(), 8 * 4, 8, 4, nullptr, 0, (int)(i % 7), 0);
+    const HLpresentLog& log = HLpresents();
+    EXPECT_EQ(log.size(), n);  // numbered from the first present
+    EXPECT_EQ(log.back().dx, (int)((n - 1) % 7));
+    for (size_t i = n - HLpresentLog::kKept; i < n; i += 97) EXPECT_EQ(log[i].dx, (int)(i % 7)) << i;
+    EXPECT_EQ(log[n - HLpresentLog::kKept - 1].dx, 0);  // older ones are gone
+    EXPECT_TRUE(log[0].rects.empty());
+    ASSERT_TRUE(PLTinit(HLbackend()));  // a new start begins a new log
+    EXPECT_TRUE(HLpresents().empty());
+}
+
 TEST(InstanceLock, HeldByAnotherCopyAndPrivate) {
     std::string dir = HARNtempDir();
     PLTsetRuntimeDir(dir.c_str());

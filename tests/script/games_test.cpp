@@ -23,6 +23,15 @@ TEST(Games, TasksRunAfterTheMainScriptInTheirOrder) {
     EXPECT_EQ(GlobalVars[23], 0);  // erased its own cell: the task ended there
 }
 
+TEST(Games, TasksThatRestartEachOtherEndTheirTicks) {
+    EXPECT_EQ(HARNrun(HarnessRun{KESTREL_BINARY_DIR "/games/pingpong", 5, {}}), kExitNormal);
+    // Both cells log once a tick, in some order.
+    const int32_t n = GlobalVars[199];
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(n % 2, 0);
+    for (int32_t k = 0; k < n; k += 2) EXPECT_EQ(GlobalVars[200 + k] + GlobalVars[201 + k], 3) << k;
+}
+
 TEST(Games, ChaptersConnectAndCallAcrossFiles) {
     EXPECT_EQ(HARNrun(HarnessRun{KESTREL_BINARY_DIR "/games/chapters", 40, {}}), kExitNormal);
     EXPECT_EQ(regText(1000), "prologue");

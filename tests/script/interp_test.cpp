@@ -10,6 +10,7 @@
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "harness.h"
+#include "picwriter.h"
 #include "scripts.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,22 @@ TEST(Scheduler, StoppingALowerTaskSkipsNoTask) {
     EXPECT_EQ(TaskList.cells[1], 3);
     EXPECT_NE(CellTable[1], nullptr);  // stopped, still on screen
     EXPECT_EQ(CellTable[1]->nextToken, 0u);
+}
+
+TEST(Scheduler, AContextRunsOnceATickEvenWhenItsTaskIsRestarted) {
+    // Each task re-makes the other's cell (stopping its task) and starts it again before
+    // waiting. The counter in @50 ends the exchange after 40 runs should a tick let them
+    // go on; run once a tick each, the two cells swap list places every tick.
+    auto side = [](int self, const char* label, int other, const char* otherLabel) {
+        return std::string(":") + label + "\n@50 = @50 + 1\n" + logAs(self) + "If @50 > 40, \"" + label +
+               "W\"\nCMake " + std::to_string(other) + "\nCAnime " + std::to_string(other) + ", \"" + otherLabel +
+               "\"\n:" + label + "W\nWait 1\nJump \"" + label + "\"\n";
+    };
+    ASSERT_TRUE(startSource(":Start\nCMake 1\nCMake 2\nCAnime 1, \"A\"\nCAnime 2, \"B\"\n" + std::string(kIdleTail) +
+                            side(1, "A", 2, "B") + side(2, "B", 1, "A")));
+    EXPECT_EQ(runTicks(3), 0);
+    EXPECT_EQ(eventLog(), (std::vector<int32_t>{1, 2, 2, 1, 1, 2}));
+    EXPECT_EQ(TaskList.count, 2);
 }
 
 TEST(Scheduler, TasksThatFreeTheirOwnRecordEndCleanly) {
@@ -340,7 +357,7 @@ TEST(Scheduler, IfTakesTheSameBranchForEveryConditionKind) {
 }  // namespace
 
 namespace {
-// The step budget counts every command, a statement end the step runs straight after an
+// The tick budget counts every command, a statement end the step runs straight after an
 // assignment or a return included: a step cut short stops right at that end.
 TEST(Scheduler, StepBudgetStopsBeforeAStatementEnd) {
     const char* assigns = ":Start\n@1 = 1\n@2 = 2\n";
@@ -357,7 +374,7 @@ TEST(Scheduler, StepBudgetStopsBeforeAStatementEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " budget " + std::to_string(c.budget));
         ASSERT_TRUE(startSource(c.source));
-        VmStepBudget = c.budget;
+        VmTickBudget = c.budget;
         runTicks(1);
         const CellRec* m = CellTable[kMainContext];
         const ScriptSlot* s = SCRslot(m->scriptSlot);
@@ -365,7 +382,65 @@ TEST(Scheduler, StepBudgetStopsBeforeAStatementEnd) {
         EXPECT_EQ(s->code[m->nextToken - 1].kind, c.nextKind);
         EXPECT_EQ(GlobalVars[1], c.var1);
         EXPECT_EQ(VmStackDepth, c.depth);
-        VmStepBudget = 1u << 25;
+        VmTickBudget = 1u << 25;
     }
+}
+}  // namespace
+
+namespace {
+// The tick budget charges a command for the bytes it loads, decodes, draws or copies, so
+// a loop of heavy commands that never waits ends its tick after as little work as a
+// loop of cheap ones; the cut falls at the same place on every run.
+TEST(Scheduler, TickBudgetChargesTheBytesACommandMoves) {
+    constexpr uint32_t kBudget = 1u << 20;  // units; 16 bytes each
+    const struct {
+        const char* body;
+        int32_t most;  // loops one tick may hold: the budget over the bytes each one moves
+    } cases[] = {
+        // A 200 x 200 picture: a surface of 160,000 bytes made and decoded into.
+        {"LoadPic 10, \"pic.bmp\"\n", (int32_t)(kBudget * 16ull / (2 * 160000))},
+        // 400 x 400 pixels copied: 640,000 bytes.
+        {"SCopy 2, 1\n", (int32_t)(kBudget * 16ull / 640000)},
+        // Fills of 640,000 bytes.
+        {"SFillR 1, 0, 0, 400, 400, 0xFF00FF\n", (int32_t)(kBudget * 16ull / 640000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        int32_t counts[2];
+        for (int32_t& count : counts) {
+            std::string dir = writeGame({{"_system", std::string(":Start\nSMake 1, 400, 400\nSMake 2, 400, 400\n"
+                                                                 ":Heavy\n") + c.body +
+                                                         "@1 = @1 + 1\nLoop 100000, \"Heavy\"\n" + kIdleTail}});
+            ASSERT_FALSE(dir.empty());
+            PICputFile(dir, "Graph", "pic.bmp", BMPimage(200, 200, 32, std::vector<uint32_t>(200 * 200, 0xFF336699)));
+            ASSERT_TRUE(startGame(dir));
+            VmTickBudget = kBudget;
+            EXPECT_EQ(runTicks(1), 0);
+            count = GlobalVars[1];
+            VmTickBudget = 1u << 25;
+        }
+        EXPECT_GT(counts[0], 0);
+        EXPECT_LE(counts[0], c.most) << c.most;
+        EXPECT_EQ(counts[1], counts[0]);
+    }
+    // Commands alone: far more loops in the same budget.
+    ASSERT_TRUE(startSource(":Start\n@1 = @1 + 1\nLoop 1000000, \"Start\"\n" + std::string(kIdleTail)));
+    VmTickBudget = kBudget;
+    EXPECT_EQ(runTicks(1), 0);
+    VmTickBudget = 1u << 25;
+    EXPECT_GT(GlobalVars[1], (int32_t)(kBudget / 8));
+}
+
+// The budget is the tick's: a context that spends it leaves none to the tasks after it,
+// which run again at the next tick.
+TEST(Scheduler, TickBudgetIsSharedByTheContextsOfATick) {
+    ASSERT_TRUE(startSource(":Start\nCMake 1\nCAnime 1, \"T\"\n:Spin\n@1 = @1 + 1\nJump \"Spin\"\n"
+                            ":T\n@2 = @2 + 1\nWait 1\nJump \"T\"\n"));
+    VmTickBudget = 1000;
+    EXPECT_EQ(runTicks(3), 0);
+    VmTickBudget = 1u << 25;
+    EXPECT_EQ(GlobalVars[2], 0);
+    EXPECT_GT(GlobalVars[1], 3 * 1000 / 5);  // four units a loop
+    EXPECT_LT(GlobalVars[1], 3 * 1000);
 }
 }  // namespace

@@ -227,8 +227,18 @@ TEST(Registers, LoadFileOffsets) {
     EXPECT_EQ(REGloadFile(buf, 4, "blob", 8), 2);
     EXPECT_EQ(std::string(buf, 2), "89");
     EXPECT_EQ(REGloadFile(buf, 0, "blob", 20), 0);  // past the end: nothing
-    EXPECT_EQ(REGloadFile(buf, 0, "blob", 0), 10);
     EXPECT_EQ(REGloadFile(buf, 0, "gone", 0), 0);
+    // The whole file (no bound given) goes into the variables and stops at their end.
+    EXPECT_EQ(REGloadFile(&GlobalVars[100], 0, "blob", 0), 10);
+    EXPECT_EQ(std::string((const char*)&GlobalVars[100], 10), "0123456789");
+    GlobalVars[4998] = 0x11111111;
+    EXPECT_EQ(REGloadFile(&GlobalVars[4999], 0, "blob", 0), 4);
+    EXPECT_EQ(std::string((const char*)&GlobalVars[4999], 4), "0123");
+    EXPECT_EQ(GlobalVars[4998], 0x11111111);
+    EXPECT_EQ(REGloadFile(&GlobalVars[4999], -1, "blob", 6), 4);
+    EXPECT_EQ(std::string((const char*)&GlobalVars[4999], 4), "6789");
+    // Outside the variables a whole file has no known bound: nothing is copied.
+    EXPECT_EQ(REGloadFile(buf, 0, "blob", 0), 0);
 }
 
 }  // namespace

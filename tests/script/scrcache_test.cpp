@@ -5,6 +5,7 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "base/checked.h"
+#include "base/work.h"
 #include "scripts.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,24 @@ TEST(ScriptCache, CompileWriteLoadRoundTrip) {
     EXPECT_EQ(SCRload(-1, "missing"), 0);
     EXPECT_EQ(SCRfindSlot(-1, "missing"), 0);
     EXPECT_FALSE(SCRslot(-3)->baseName[0]);
+}
+
+TEST(ScriptCache, ImagesLargerThanTheLoaderTakesAreRefusedUnread) {
+    SCRreset();
+    std::vector<uint8_t> image = compile(kStory);
+    ASSERT_FALSE(image.empty());
+    std::string dir = HARNtempDir();
+    writeFile(dir + "/ScrBin/story.GKX", image);
+    writeFile(dir + "/ScrBin/huge.GKX", image);
+    // Sparse: a good image followed by more than 64 MiB of nothing.
+    std::filesystem::resize_file(dir + "/ScrBin/huge.GKX", (64u << 20) + 1);
+    PLTsetGameFolder(dir.c_str());
+    WorkBytes = 0;
+    EXPECT_EQ(SCRload(-1, "huge"), 0);
+    EXPECT_STREQ(SCRlastError(), "file larger than a compiled script may be");
+    EXPECT_LT(WorkBytes, 1u << 20);  // the look-ups, not the bytes
+    std::filesystem::resize_file(dir + "/ScrBin/story.GKX", 64u << 20);
+    EXPECT_NE(SCRload(-1, "story"), 0) << SCRlastError();
 }
 
 TEST(ScriptCache, BaseNamesCutAtTheFirstDot) {

@@ -2,6 +2,9 @@
 #include "app/appstate.h"
 #include "app/entry.h"
 #include "cmdcall.h"
+#include "graphics/cell.h"
+#include "graphics/celltask.h"
+#include "graphics/surface.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -151,6 +154,31 @@ int32_t runTicks(int32_t ticks) {
     for (int32_t i = 0; i < ticks; i++)
         if (int32_t r = VMrunFrame()) return r;
     return 0;
+}
+
+void runImageAsStart(const uint8_t* data, size_t size, uint32_t budget, int32_t ticks,
+                     const std::function<void()>& afterTick) {
+    SCRreset();
+    CELLfreeAll();
+    DXGLfreeAll();
+    VARreset();
+    VMresetStack();
+    VMresetInterp();
+    CELLresetTasks();
+    AppState.drawing = 1;
+    const uint32_t saved = VmTickBudget;
+    VmTickBudget = budget;
+    if (SCRloadImage(-1, "_system.gks", data, size)) {
+        VMstartup();
+        if (VMstartScript("_system.gks"))
+            for (int32_t tick = 0; tick < ticks && !runTicks(1); tick++)
+                if (afterTick) afterTick();
+        VMshutdown();
+    }
+    if (afterTick) afterTick();
+    VmTickBudget = saved;
+    CELLfreeAll();
+    DXGLfreeAll();
 }
 
 std::string regText(int32_t n) { return CALLregister(n); }

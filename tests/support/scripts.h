@@ -5,6 +5,7 @@
 #include "script/vmstack.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,10 @@ bool startGame(const std::string& dir);
 bool startSource(const std::string& systemSource);
 // Runs logic ticks of the scheduler; the first non-zero result, else 0.
 int32_t runTicks(int32_t ticks);
+// An image run as the start script with every table reset and the tick budget set:
+// up to ticks ticks, afterTick (when given) called after each one that ran and once
+// more at the end; the tables are emptied again afterwards.
+void runImageAsStart(const uint8_t* data, size_t size, uint32_t budget, int32_t ticks,
+                     const std::function<void()>& afterTick = {});
 // The text in register n.
 std::string regText(int32_t n);

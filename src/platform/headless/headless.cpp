@@ -19,12 +19,13 @@ std::vector<HLmessageBoxRecord> g_boxes;
 HLwindowState g_window;
 std::vector<uint32_t> g_screen;
 int g_screenW, g_screenH;
-std::vector<HLpresentRecord> g_presents;
+HLpresentLog g_presents;
 PLTwindow g_handle;
 std::deque<std::function<void()>> g_input;
 HLpointerState g_pointer;
 int g_deskW = 1024, g_deskH = 768;
 PLTrect g_work{0, 0, 1024, 768};
+int g_refuseFullscreen;
 
 int hlInit() {
     g_now = 0;
@@ -40,6 +41,7 @@ int hlInit() {
     g_handle = 0;
     g_pointer = HLpointerState{};
     HLaudioReset();
+    g_refuseFullscreen = 0;
     return 1;
 }
 
@@ -128,7 +130,8 @@ int hlMessageBox(PLTwindow, const char* text, const char* title, uint32_t type) 
     return answer;
 }
 
-int hlDisplayOpen(int w, int h, int) {
+int hlDisplayOpen(int w, int h, int fullscreen) {
+    if (fullscreen && g_refuseFullscreen) return 0;
     // A mode switch of the same size keeps the last presented picture, so that the
     // screen (and --screenshot) still shows it after the switch at shut-down.
     if (w == g_screenW && h == g_screenH && !g_screen.empty()) return 1;
@@ -149,7 +152,7 @@ void hlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrect
     } else {
         rec.rects.assign(rects, rects + count);
     }
-    g_presents.push_back(rec);
+    g_presents.push(std::move(rec));
     for (int i = 0; i < count; i++)
         PLTpresentCopy(page, pitchBytes, w, h, rects[i], g_screen.data(), g_screenW, g_screenH, dx, dy);
 }
@@ -188,7 +191,8 @@ const HLwindowState& HLwindow() { return g_window; }
 const std::vector<uint32_t>& HLscreen() { return g_screen; }
 int HLscreenWidth() { return g_screenW; }
 int HLscreenHeight() { return g_screenH; }
-const std::vector<HLpresentRecord>& HLpresents() { return g_presents; }
+const HLpresentLog& HLpresents() { return g_presents; }
+void HLrefuseFullscreen(int refuse) { g_refuseFullscreen = refuse; }
 
 int HLwriteScreenshot(const char* hostPath) {
     if (g_screen.empty()) return 0;

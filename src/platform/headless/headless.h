@@ -4,6 +4,7 @@
 // Tests and the --headless driver script it through the calls below.
 #pragma once
 #include "platform/platform.h"
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,39 @@ struct HLpresentRecord {
     std::vector<PLTrect> rects;  // empty = whole page
     int dx, dy;
 };
+// Numbered from the first present since start-up, it keeps only the last kKept of them
+// (an hour's run makes a quarter of a million); an older one reads as an empty record.
+class HLpresentLog {
+public:
+    static constexpr size_t kKept = 512;
+    size_t size() const { return total_; }
+    bool empty() const { return total_ == 0; }
+    const HLpresentRecord& operator[](size_t i) const {
+        static const HLpresentRecord gone{{}, 0, 0};
+        const size_t first = total_ - kept_.size();
+        return i >= first && i < total_ ? kept_[i - first] : gone;
+    }
+    const HLpresentRecord& back() const { return (*this)[total_ - 1]; }
+    void push(HLpresentRecord r) {
+        if (kept_.size() == kKept) kept_.pop_front();
+        kept_.push_back(std::move(r));
+        total_++;
+    }
+    void clear() {
+        kept_.clear();
+        total_ = 0;
+    }
+
+private:
+    std::deque<HLpresentRecord> kept_;
+    size_t total_ = 0;
+};
 const std::vector<uint32_t>& HLscreen();
 int HLscreenWidth();
 int HLscreenHeight();
-const std::vector<HLpresentRecord>& HLpresents();
+const HLpresentLog& HLpresents();
+// Fullscreen refused by the display while set (a mode the display cannot take).
+void HLrefuseFullscreen(int refuse);
 // Writes the screen as a PNG file (host path). 1 ok.
 int HLwriteScreenshot(const char* hostPath);
 
