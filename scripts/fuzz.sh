@@ -4,6 +4,8 @@
 # ends, a parser loop) shows in a short run instead of stalling it.
 set -e
 dir="$1"; secs="${2:-10}"
+# Libraries that keep allocations until the process ends are not the targets' leaks.
+export LSAN_OPTIONS="suppressions=$(pwd)/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for f in "$dir"/fuzz_*; do
     [ -x "$f" ] || continue
     name=$(basename "$f" | sed 's/^fuzz_//')

@@ -1,4 +1,4 @@
-// kestrel [--sdl | --headless] [--frames N] [--screenshot FILE] [GAMEDIR]
+// kestrel [--sdl | --headless] [--frames N] [--screenshot FILE] [--audio FILE.wav] [GAMEDIR]
 // Command line -> backend choice -> process entry; nothing else.
 #include "app/appstate.h"
 #include "app/entry.h"
@@ -22,11 +22,13 @@ void afterFrame(uint32_t frame) {
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: kestrel [--sdl | --headless] [--frames N] [--screenshot FILE] [GAMEDIR]\n"
+                 "usage: kestrel [--sdl | --headless] [--frames N] [--screenshot FILE] [--audio FILE.wav] [GAMEDIR]\n"
                  "  --sdl              run in a window on the desktop (the default)\n"
-                 "  --headless         run without a window or sound device (virtual clock)\n"
+                 "  --headless         run without a window or sound card (virtual clock)\n"
                  "  --frames N         end the run after N frames\n"
                  "  --screenshot FILE  with --headless: write the last presented page as PNG at the end\n"
+                 "  --audio FILE.wav   with --headless: write all the sound the run made (16-bit stereo,\n"
+                 "                     15 ms a logic tick) as a WAV file at the end\n"
                  "  GAMEDIR            the game folder (default: the current directory)\n");
 }
 
@@ -46,6 +48,7 @@ int processStatus(int32_t code) {
 int main(int argc, char** argv) {
     bool headless = false;
     const char* screenshot = nullptr;
+    const char* audio = nullptr;
     const char* gameDir = ".";
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
@@ -66,6 +69,8 @@ int main(int argc, char** argv) {
             g_frameLimit = (uint32_t)n;
         } else if (!std::strcmp(a, "--screenshot") && i + 1 < argc) {
             screenshot = argv[++i];
+        } else if (!std::strcmp(a, "--audio") && i + 1 < argc) {
+            audio = argv[++i];
         } else if (a[0] == '-') {
             std::fprintf(stderr, "kestrel: unknown option %s\n", a);
             usage(stderr);
@@ -78,7 +83,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrel: --screenshot needs --headless\n");
         return 64;
     }
+    if (audio && !headless) {
+        std::fprintf(stderr, "kestrel: --audio needs --headless\n");
+        return 64;
+    }
     const PLTbackend* backend = headless ? HLbackend() : SDLbackend();
+    if (audio) HLaudioCapture(1);
 
     PLTsetGameFolder(gameDir);
     APPresetAll();
@@ -100,6 +110,12 @@ int main(int argc, char** argv) {
     if (screenshot && code == kExitNormal) {
         if (!HLwriteScreenshot(screenshot)) {
             std::fprintf(stderr, "kestrel: could not write the screenshot %s\n", screenshot);
+            return 5;
+        }
+    }
+    if (audio && code == kExitNormal) {
+        if (!HLaudioWriteWav(audio)) {
+            std::fprintf(stderr, "kestrel: could not write the sound file %s\n", audio);
             return 5;
         }
     }

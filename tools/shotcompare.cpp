@@ -1,7 +1,9 @@
 // shotcompare SHOT.xwd PAGE.png [X Y W H]
+// shotcompare --pixel SHOT.xwd X Y
 // Compares a screenshot of an X display (xwd's format) with a page written as PNG:
 // the rectangle X,Y,W,H of the screenshot (default: all of it) must show the page,
 // scaled to that size by nearest pixels. Prints the result; status 0 when they match.
+// With --pixel, prints the colour at X,Y of the screenshot as RRGGBB.
 #include <png.h>
 
 #include <cstdint>
@@ -80,8 +82,23 @@ bool readPng(const char* path, Rgb* img) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && !std::strcmp(argv[1], "--pixel")) {
+        Rgb shot;
+        if (!readXwd(argv[2], &shot)) {
+            std::fprintf(stderr, "shotcompare: cannot read the screenshot %s\n", argv[2]);
+            return 2;
+        }
+        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) {
+            std::fprintf(stderr, "shotcompare: (%d,%d) lies outside the %dx%d screenshot\n", x, y, shot.width, shot.height);
+            return 2;
+        }
+        const uint8_t* p = &shot.px[((size_t)y * shot.width + x) * 3];
+        std::printf("%02X%02X%02X\n", p[0], p[1], p[2]);
+        return 0;
+    }
     if (argc != 3 && argc != 7) {
-        std::fprintf(stderr, "usage: shotcompare SHOT.xwd PAGE.png [X Y W H]\n");
+        std::fprintf(stderr, "usage: shotcompare SHOT.xwd PAGE.png [X Y W H] | --pixel SHOT.xwd X Y\n");
         return 2;
     }
     Rgb shot, page;

@@ -73,7 +73,9 @@ void pollKeyboard() {
 
 void readPosition() {
     InputDevicesRec& d = InputDevices;
-    PLTmousePos(&d.mouseX, &d.mouseY);
+    // The system pointer as it is now, not where the last event left it: after a mode
+    // switch the window has moved under a pointer that did not.
+    PLTpointerPos(&d.mouseX, &d.mouseY);
     if (AppState.fullscreen == 1 && d.clipOn) {
         // The rectangle comes from a script: its edges wrap rather than overflow.
         const int32_t right = WRAPadd(d.clip[0], d.clip[2]), bottom = WRAPadd(d.clip[1], d.clip[3]);

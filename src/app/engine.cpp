@@ -19,7 +19,11 @@
 #include "save/standins.h"
 #include "script/interp.h"
 #include "script/vars.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
+#include "sound/sndcmd.h"
 #include "sound/standins.h"
+#include "sound/voice.h"
 #include "text/standins.h"
 
 EngineStateRec EngineState;
@@ -110,6 +114,7 @@ int32_t ENGframe(int32_t ticks) {
             CHIPupdateAll();
         }
         FrameClock.lastTicks++;
+        PLTaudioTick((uint32_t)FrameClock.period);  // the headless device renders the tick's sound
         e.frameDrawn = 0;
         if (SkipPageEndFlag) {
             SkipPageEndFlag = 0;

@@ -10,6 +10,9 @@
 #include "app/modeswitch.h"
 #include "app/syscmd.h"
 #include "app/window.h"
+#include "calendar/calobj.h"
+#include "calendar/slgprm.h"
+#include "effects/efftable.h"
 #include "effects/extprm.h"
 #include "files/fpk.h"
 #include "files/mask.h"
@@ -28,6 +31,10 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
+#include "sound/sndcmd.h"
+#include "sound/voice.h"
+#include "text/msgwin.h"
+#include "text/render.h"
 #include "text/standins.h"
 
 #include <cstring>
@@ -54,6 +61,9 @@ void APPresetAll() {
     PICresetHistory();
     ScreenShakeX = ScreenShakeY = 0;
     EXTprmReset();
+    TBLreset();
+    CALreset();
+    SLGreset();
     FPKreset();
     MASKreset();
     RNDreset();
@@ -69,7 +79,11 @@ void APPresetAll() {
     INPresetCursor();
     WINresetSwitch();
     SYSresetCommands();
+    SNDresetCommands();
+    VOCreset();
     PAGEresetModeFlags();
+    MSWreset();
+    TXTreset();
     APPframesRun = 0;
 }
 

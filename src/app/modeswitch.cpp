@@ -10,6 +10,8 @@
 #include "graphics/present.h"
 #include "save/standins.h"
 #include "script/vars.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
 #include "sound/standins.h"
 
 int32_t WINswitching;

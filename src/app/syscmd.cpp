@@ -9,7 +9,9 @@
 #include "script/interp.h"
 #include "script/regs.h"
 #include "script/vmstack.h"
-#include "sound/standins.h"
+#include "sound/sndcmd.h"
+#include "text/font.h"
+#include "text/msgwin.h"
 #include "text/standins.h"
 
 #include <cstring>

@@ -1,7 +1,6 @@
 #include "files/random.h"
 #include "platform/platform.h"
 
-#include <ctime>
 
 uint32_t RNDstate;
 
@@ -35,12 +34,12 @@ void mtRegenerate() {
 }  // namespace
 
 uint32_t RNDclockValue() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    if (const std::tm* t = std::gmtime(&now)) utc = *t;
-    uint32_t year = (uint32_t)(utc.tm_year + 1900), month = (uint32_t)(utc.tm_mon + 1), day = (uint32_t)utc.tm_mday;
-    uint32_t hour = (uint32_t)utc.tm_hour, minute = (uint32_t)utc.tm_min, second = (uint32_t)utc.tm_sec;
-    uint32_t weekday = (uint32_t)utc.tm_wday;
+    // The clock of the platform layer, so that a headless run seeds the same way on every machine.
+    PLTsystemTime utc{};
+    PLTutcTime(&utc);
+    uint32_t year = utc.wYear, month = utc.wMonth, day = utc.wDay;
+    uint32_t hour = utc.wHour, minute = utc.wMinute, second = utc.wSecond;
+    uint32_t weekday = utc.wDayOfWeek;
     return year + month * day + PLTnowMs() + hour * weekday - second * minute;
 }
 

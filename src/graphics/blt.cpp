@@ -2,6 +2,7 @@
 #include <cstring>
 #include "base/checked.h"
 #include "base/work.h"
+#include "effects/fill.h"
 
 CellRec* BLTcurDraw;
 CellRec BLTdefaultDraw;
@@ -12,7 +13,10 @@ CellRec BLTdefaultDraw;
 // Slots 32 + m hold the extended kernels; modes without one of their own draw with BLTdraw.
 const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
-    KD8, KD8, KD8, KD8, KD8, KD8,                   // 32-79
+    BLTfill, K0, K0, K0, K0, K0, K0, K0,            // 32-39: mode 0 fills
+    KD8,                                            // 40-47
+    K0, BLThalve, K0, K0, K0, K0, K0, K0,           // 48-55: mode 17 halves
+    KD8, KD8, KD8,                                  // 56-79
 };
 #undef K0
 #undef K8

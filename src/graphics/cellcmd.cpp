@@ -5,6 +5,7 @@
 #include "graphics/surface.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
+#include "text/msgwin.h"
 #include "text/standins.h"
 
 #include <cstring>
@@ -453,7 +454,7 @@ void CAdjMsg(VmToken* t) {
     if (VMreplayGuard()) return;
     CellRec* c = cellAt(cell);
     if (!c) return;
-    const int32_t f = TXTsizeFlag ? 1 : 2;
+    const int32_t f = SmoothOff ? 1 : 2;
     c->srcX = WRAPadd(WRAPmul(WRAPsub(c->srcX, x), f), x);
     c->srcY = WRAPadd(WRAPmul(WRAPsub(c->srcY, y), f), y);
     c->srcW = WRAPmul(c->srcW, 2);

@@ -6,6 +6,7 @@
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
+#include "text/msgwin.h"
 #include "text/standins.h"
 
 DrawListRec DrawList;

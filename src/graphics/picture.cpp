@@ -49,18 +49,8 @@ void PICresetHistory() {
     std::memset(PicNames, 0, sizeof PicNames);
 }
 
-// The registry id of a resolved path, compared without its extension.
-static uint32_t fileIdOf(const char* path) {
-    char stem[260];
-    STRcopy(stem, sizeof stem, path);
-    char* dot = nullptr;
-    for (char* p = stem; *p; p = SJISnext(p)) {
-        if (*p == '\\') dot = nullptr;
-        else if (*p == '.') dot = p;
-    }
-    if (dot) *dot = 0;
-    return (uint32_t)PAGEfileIdByPath(stem);
-}
+// The registry key of a resolved path, compared without its extension.
+static uint32_t fileIdOf(const char* path) { return (uint32_t)PAGEfileIdByPath(path); }
 
 // Writes entry `at` of the slot (the first entry of a plain load, the next one of an
 // add): found ids record the entry and count it, unknown names leave a blank entry.

@@ -8,10 +8,15 @@
 #include "graphics/compose.h"
 #include "graphics/picture.h"
 
-DXGLSurface* SurfaceTable[kSurfaceCount];
+DXGLSurface* SurfaceTable[kSurfaceCount + 1];
+int32_t SurfaceTextWorkOpen;
+
+static bool reachable(int32_t index) {
+    return (index >= 0 && index < kSurfaceCount) || (index == kSurfaceTextWork && SurfaceTextWorkOpen > 0);
+}
 
 DXGLSurface* DXGLsurf(int32_t index) {
-    if (index < 0 || index >= kSurfaceCount) return nullptr;
+    if (!reachable(index)) return nullptr;
     return SurfaceTable[index];
 }
 
@@ -27,7 +32,7 @@ int32_t DXGLpageAlias(int32_t index) {
 }
 
 bool DXGLallocSurf(int32_t index) {
-    if (index < 0 || index >= kSurfaceCount) return false;
+    if (!reachable(index)) return false;
     DXGLfreeSurf(index);
     DXGLSurface* s = new (std::nothrow) DXGLSurface{};
     if (!s) return false;
@@ -42,7 +47,7 @@ bool DXGLisSurf(int32_t index) {
 
 int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags) {
     const int32_t index = (int32_t)(indexAndHints & 0xFFFFFFu);
-    if (index >= kSurfaceCount) return 0;
+    if (!reachable(index)) return 0;
     if (flags & 0x40000000u) flags &= ~0x40000000u;
     else if (!(flags & (kSurfHeap | kSurfDib))) flags |= kSurfDib;
     if (indexAndHints & 0x80000000u) flags += kSurfVideoHint;
@@ -128,6 +133,9 @@ int DXGLrestoreSurf(int32_t index) {
 
 void DXGLfreeAll() {
     for (int32_t i = 0; i < kSurfaceCount; i++) DXGLfreeSurf(i);
+    SurfaceTextWorkOpen++;
+    DXGLfreeSurf(kSurfaceTextWork);
+    SurfaceTextWorkOpen = 0;
 }
 
 // Entries before the terminator (an entry of width or height 0), at most 65536.

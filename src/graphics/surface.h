@@ -44,7 +44,11 @@ struct DXGLSurface {
     uint8_t* saved;            // during a display-mode switch: the packed rows kept aside
 };
 
-extern DXGLSurface* SurfaceTable[kSurfaceCount];
+// One slot past the script range: the text renderer's work surface. The accessor
+// resolves it only while the renderer holds it open, so scripts never reach it.
+constexpr int32_t kSurfaceTextWork = kSurfaceCount;
+extern DXGLSurface* SurfaceTable[kSurfaceCount + 1];
+extern int32_t SurfaceTextWorkOpen;
 
 // The one checked way from a surface number to its record: null for numbers outside
 // 0-1007 and for empty slots.

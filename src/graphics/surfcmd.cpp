@@ -7,6 +7,7 @@
 #include "save/standins.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
+#include "text/render.h"
 #include "text/standins.h"
 
 #include <cstring>

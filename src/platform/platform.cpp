@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -55,6 +56,7 @@ int PLTinit(const PLTbackend* backend) {
 }
 
 void PLTshutdown() {
+    PLTaudioClose();
     if (g_backend && g_backend->shutdown) g_backend->shutdown();
     g_backend = nullptr;
     g_windows.clear();
@@ -194,6 +196,29 @@ int PLTmessageBox(PLTwindow owner, const char* text, const char* title, uint32_t
 
 // ------------------------------------------------------------------ clock
 uint32_t PLTnowMs() { return g_backend && g_backend->nowMs ? g_backend->nowMs() : 0; }
+namespace {
+void hostTime(PLTsystemTime* out, bool utc) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm t{};
+    if (utc)
+        gmtime_r(&now.tv_sec, &t);
+    else
+        localtime_r(&now.tv_sec, &t);
+    *out = PLTsystemTime{(uint16_t)(t.tm_year + 1900), (uint16_t)(t.tm_mon + 1), (uint16_t)t.tm_wday,
+                         (uint16_t)t.tm_mday,          (uint16_t)t.tm_hour,      (uint16_t)t.tm_min,
+                         (uint16_t)(t.tm_sec > 59 ? 59 : t.tm_sec), (uint16_t)(now.tv_nsec / 1000000)};
+}
+void backendTime(PLTsystemTime* out, bool utc) {
+    if (!out) return;
+    if (g_backend && g_backend->localTime)
+        g_backend->localTime(out);
+    else
+        hostTime(out, utc);
+}
+}  // namespace
+void PLTlocalTime(PLTsystemTime* out) { backendTime(out, false); }
+void PLTutcTime(PLTsystemTime* out) { backendTime(out, true); }
 void PLTsleepMs(uint32_t ms) {
     if (g_backend && g_backend->sleepMs) g_backend->sleepMs(ms);
 }
@@ -289,14 +314,21 @@ PLTrect PLTpageRect(int windowW, int windowH, int pageW, int pageH) {
     return PLTrect{left, top, left + (int)w, top + (int)h};
 }
 
-void PLTwindowToPage(const PLTrect& r, int pageW, int pageH, int wx, int wy, int* px, int* py) {
+void PLTwindowToPageUnclamped(const PLTrect& r, int pageW, int pageH, int wx, int wy, int* px, int* py) {
+    // Rounded down, so that a point left of or above the page never reads as its edge.
+    auto floorDiv = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     int64_t w = r.right - r.left, h = r.bottom - r.top;
-    int64_t x = w > 0 ? ((int64_t)wx - r.left) * pageW / w : 0;
-    int64_t y = h > 0 ? ((int64_t)wy - r.top) * pageH / h : 0;
-    if (wx < r.left) x = 0;  // division rounds towards zero: keep the bar left of the page at 0
-    if (wy < r.top) y = 0;
-    if (px) *px = (int)std::clamp<int64_t>(x, 0, std::max(pageW - 1, 0));
-    if (py) *py = (int)std::clamp<int64_t>(y, 0, std::max(pageH - 1, 0));
+    int64_t x = w > 0 ? floorDiv(((int64_t)wx - r.left) * pageW, w) : 0;
+    int64_t y = h > 0 ? floorDiv(((int64_t)wy - r.top) * pageH, h) : 0;
+    if (px) *px = (int)std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
+    if (py) *py = (int)std::clamp<int64_t>(y, INT32_MIN, INT32_MAX);
+}
+
+void PLTwindowToPage(const PLTrect& r, int pageW, int pageH, int wx, int wy, int* px, int* py) {
+    int x, y;
+    PLTwindowToPageUnclamped(r, pageW, pageH, wx, wy, &x, &y);
+    if (px) *px = std::clamp(x, 0, std::max(pageW - 1, 0));
+    if (py) *py = std::clamp(y, 0, std::max(pageH - 1, 0));
 }
 
 void PLTpageToWindow(const PLTrect& r, int pageW, int pageH, int px, int py, int* wx, int* wy) {

@@ -137,6 +137,14 @@ PLTboxIcon PLTmessageBoxIcon(uint32_t type);
 uint32_t PLTnowMs();           // wrapping millisecond clock
 void PLTsleepMs(uint32_t ms);
 void PLTidle();                // the loop found nothing to do and will poll again at once
+// The local date and time of day, in the fields and order of the Windows SYSTEMTIME
+// record (weekday 0 = Sunday). Headless: a virtual calendar that moves with PLTnowMs.
+struct PLTsystemTime {
+    uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+void PLTlocalTime(PLTsystemTime* out);
+// The same in UTC. Headless has no time zone: its virtual calendar serves both.
+void PLTutcTime(PLTsystemTime* out);
 
 // ------------------------------------------------------------------ instance lock
 // One running copy per user: an advisory lock on a file in the user's runtime folder.
@@ -168,8 +176,9 @@ PLTrect PLTpresentCopy(const uint32_t* page, int pitchBytes, int width, int heig
 // shape kept, centred (black bars on the other sides).
 PLTrect PLTpageRect(int windowW, int windowH, int pageW, int pageH);
 // A window point in page coordinates, clamped to the page; and back (the middle of the
-// page pixel).
+// page pixel). Unclamped, a point outside the window or in a bar lies outside the page.
 void PLTwindowToPage(const PLTrect& pageRect, int pageW, int pageH, int wx, int wy, int* px, int* py);
+void PLTwindowToPageUnclamped(const PLTrect& pageRect, int pageW, int pageH, int wx, int wy, int* px, int* py);
 void PLTpageToWindow(const PLTrect& pageRect, int pageW, int pageH, int px, int py, int* wx, int* wy);
 
 // ------------------------------------------------------------------ desktop
@@ -202,7 +211,11 @@ struct PLTmouseEvent {
     uint8_t down;    // PLTMOUSE_BUTTON: 1 press, 0 release
     int32_t delta;   // wheels: notches, positive up (away from the user) or right
 };
-void PLTmousePos(int* x, int* y);
+void PLTmousePos(int* x, int* y);  // where the last event left the pointer
+// The system pointer now, read from the window system each time, in page coordinates
+// and not clamped: outside the window or in a bar it lies outside the page. The last
+// event's position when the backend cannot read the pointer.
+void PLTpointerPos(int* x, int* y);
 uint32_t PLTmouseButtons();  // held now, bit n = button n
 int PLTmouseEvents(PLTmouseEvent* out, int max);
 void PLTwarpPointer(int x, int y);  // page coordinates
@@ -269,6 +282,80 @@ void PLTcursorAnimate(uint32_t nowMs); // the frame driver's call: moves the ani
 void PLTsetGameFolder(const char* hostPath);  // host encoding (UTF-8)
 const char* PLTgameFolder();                  // host path, no trailing slash
 
+// ------------------------------------------------------------------ audio
+// A software mixer in place of sound buffers. A voice holds PCM of its own format
+// (1-8 channels of unsigned 8-bit or signed 16-bit samples, interleaved, at any rate
+// from 100 to 768000 Hz) and plays it, resampled and downmixed, into the output device.
+// All voice calls may come from any thread; one lock guards the voices.
+using PLTvoice = uint32_t;  // 0 = none
+struct PLTaudioFormat {
+    int32_t rate;
+    int32_t channels;
+    int32_t bits;
+};
+// Opens the output device (the backend's: a real device, or headless rendering on
+// demand) in the given format: 1 or 2 channels of 8 or 16 bits. 1 ok. Voices live
+// independently of the device; without one, nothing advances.
+int PLTaudioOpen(const PLTaudioFormat& format);
+void PLTaudioClose();
+int PLTaudioIsOpen();
+PLTaudioFormat PLTaudioDeviceFormat();  // {0, 0, 0} while closed
+// One logic tick of ms milliseconds has passed: the headless device renders exactly
+// that much (the remainder of a frame carried to the next tick); a real device plays
+// on its own and ignores it.
+void PLTaudioTick(uint32_t ms);
+// Called by the headless device before each tick's rendering, so that producers
+// feeding voices from their own threads can be waited for (deterministic output).
+void PLTaudioSetBarrier(void (*barrier)());
+
+// The voice's buffer of bytes (a whole number of frames; at least one frame). 0 on a
+// bad format or size.
+PLTvoice PLTvoiceCreate(const PLTaudioFormat& format, uint32_t bytes);
+void PLTvoiceFree(PLTvoice v);
+// Copies bytes into the buffer at a byte offset, wrapping at its end (at most one
+// buffer's worth); returns the bytes copied.
+uint32_t PLTvoiceWrite(PLTvoice v, uint32_t offset, const void* data, uint32_t bytes);
+// Plays from the current position; a one-shot voice stops at its end and rewinds to
+// frame 0, a looping one goes on at frame 0. Resets the played-frame counter.
+int PLTvoicePlay(PLTvoice v, int looping);
+int PLTvoiceStop(PLTvoice v);                   // keeps the position
+int PLTvoiceSetPosition(PLTvoice v, uint32_t frame);
+// Loop points in frames: after frame loopEnd - 1 the voice plays frame max(loopStart, 0),
+// looping or not. loopEnd <= 0: none; a loop end past the buffer is clamped to it.
+int PLTvoiceSetLoop(PLTvoice v, int32_t loopStart, int32_t loopEnd);
+// Volume in hundredths of a decibel (0 full, -10000 silent, clamped to that range).
+// Pan likewise (-10000..10000): p > 0 attenuates the left side by p/100 dB, p < 0 the
+// right side by -p/100 dB; +-10000 silences that side.
+int PLTvoiceSetVolume(PLTvoice v, int32_t volume);
+int PLTvoiceSetPan(PLTvoice v, int32_t pan);
+struct PLTvoiceState {
+    int32_t playing;
+    uint32_t position;      // the play cursor in frames
+    uint64_t framesPlayed;  // frames consumed since the last play, loops included
+    uint32_t frames;        // the buffer's length in frames
+};
+int PLTvoiceGetState(PLTvoice v, PLTvoiceState* out);  // 1 when the voice exists
+// Notification positions (frames, at most kPLTvoiceNotifies): when the cursor moves past
+// position i, fn (user, i) is called from inside the mixer, with the voice lock held: it
+// must not call the voice functions. Returning PLTNOTIFY_STOP stops the voice and rewinds
+// it to frame 0. count 0 removes them.
+constexpr int kPLTvoiceNotifies = 8;
+enum : int { PLTNOTIFY_GO_ON = 0, PLTNOTIFY_STOP = 1 };
+using PLTvoiceNotifyFn = int (*)(void* user, int index);
+int PLTvoiceSetNotify(PLTvoice v, const uint32_t* positions, int count, PLTvoiceNotifyFn fn, void* user);
+
+// The device side, for the backends: mixes the playing voices into frames of the
+// given layout (1 or 2 channels; 8-bit unsigned or 16-bit signed samples) at the
+// device's rate, advancing them; silence while nothing plays.
+void PLTmixRender(void* out, int frames, int channels, int bits);
+void PLTaudioRunBarrier();  // the barrier set above, if any
+// The device functions of a backend.
+struct PLTaudioDevice {
+    int (*open)(const PLTaudioFormat& format);
+    void (*close)();
+    void (*tick)(uint32_t ms);
+};
+
 // ------------------------------------------------------------------ backend
 struct PLTbackend {
     const char* name;
@@ -298,9 +385,55 @@ struct PLTbackend {
     int (*cursorMake)(int c, int f, const PLTcursorFrame& frame);
     void (*cursorDrop)(int c);
     void (*cursorShow)(int c, int f);
+    void (*localTime)(PLTsystemTime* out);  // null: the host's local time
+    const PLTaudioDevice* audio;  // null: no sound device
+    int (*pointerPos)(int* x, int* y);  // the system pointer, page coordinates; 0 when unknown
 };
 
 // Selects the backend; its init runs here. 1 ok, 0 when the backend cannot start.
 int PLTinit(const PLTbackend* backend);
 void PLTshutdown();
 const PLTbackend* PLTcurrent();
+
+// ------------------------------------------------------------------ fonts
+// Japanese outline faces of fixed pitch (fontconfig's mono and dual spacing both count),
+// one entry per localised family name, in code page 932, sorted by name. Created fonts
+// draw one character at a time, bi-level (never anti-aliased), glyphs cached.
+constexpr int kPLTfaceNameSize = 32;  // bytes of a face name, terminator included
+struct PLTfontFace {
+    char name[kPLTfaceNameSize];
+    uint8_t charset;         // 128 (Shift-JIS)
+    uint8_t pitchAndFamily;  // bit 0 fixed pitch
+    uint8_t outline;         // 1 for an outline (TrueType or OpenType) face
+};
+// Copies up to max faces; returns how many there are.
+int PLTfontFaces(PLTfontFace* out, int max);
+// A font of a listed face (null or unknown: a font without glyphs) with the cell height
+// (ascent + descent), the half-width advance (0 or less: the face's own proportions) and
+// the weight (600 and above: bold, synthetic where the face has none). A handle above 0,
+// 0 when no font can be made.
+int PLTfontCreate(const char* face, int height, int width, int weight);
+void PLTfontDestroy(int font);
+struct PLTfontMetrics {
+    int height;        // the cell height
+    int ascent;
+    int maxCharWidth;  // the full-width advance plus the bold widening
+};
+int PLTfontGetMetrics(int font, PLTfontMetrics* out);  // 1 ok
+// Draws one character (1 or 2 code page 932 bytes) with its cell's top-left corner at
+// (x, y) into a buffer of w x h 32-bit pixels (pitch in pixels): set pixels become fg;
+// with opaque, the cell (the advance by the font's height) is first filled with bg.
+// Clipped to the buffer. Returns the character's advance.
+int PLTfontDraw(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
+                uint32_t fg, int opaque, uint32_t bg);
+// The font layer behind the calls above: fontconfig and FreeType unless a test puts its
+// own in place (null restores the system's).
+struct PLTfontBackend {
+    int (*faces)(PLTfontFace* out, int max);
+    int (*create)(const char* face, int height, int width, int weight);
+    void (*destroy)(int font);
+    int (*metrics)(int font, PLTfontMetrics* out);
+    int (*draw)(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
+                uint32_t fg, int opaque, uint32_t bg);
+};
+void PLTfontUse(const PLTfontBackend* backend);

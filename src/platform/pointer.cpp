@@ -1,6 +1,7 @@
 // The pointer's look: none, the system arrow, or a cursor of RGBA frames played as a
 // sequence of timed steps. The frames are kept here; the backend makes one native
-// cursor per frame and is told which to show as the animation moves on.
+// cursor per frame and is told which to show as the animation moves on. And where the
+// pointer is, asked of the window system each time.
 #include "platform/feed.h"
 
 #include <vector>
@@ -132,4 +133,14 @@ void PLTcursorAnimate(uint32_t now) {
         g_step = (g_step + 1) % (int)c->steps.size();
     }
     if (c->steps[(size_t)g_step].frame != before) show();
+}
+
+void PLTpointerPos(int* x, int* y) {
+    // Asked each time: the window may have moved or changed its mode under a pointer
+    // that did not move, and then no event tells where the pointer now is.
+    const PLTbackend* b = PLTcurrent();
+    int px = 0, py = 0;
+    if (!b || !b->pointerPos || !b->pointerPos(&px, &py)) PLTmousePos(&px, &py);
+    if (x) *x = px;
+    if (y) *y = py;
 }

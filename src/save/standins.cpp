@@ -50,16 +50,20 @@ int32_t SAVperformLoad() {
 int32_t SAVcaptureThumbnail() { TRACE("SAVcaptureThumbnail"); return SAVstandinThumbResult; }
 void SAVpushMemorySave() { TRACE("SAVpushMemorySave"); }
 const char* PAGEstandinNames[8];
+int32_t PageReadState;
 int32_t PAGEfileIdByPath(const char* path) {
     if (!path) return 0;
     // Folded as file names are: a trail byte is never taken for a letter.
     char want[520], have[520];
-    const size_t n = FILEfoldName(want, sizeof want, path);
+    size_t n = FILEfoldName(want, sizeof want, path);
     if (path[n] != 0) return 0;  // longer than any registered name
+    const char* ext = FILEext(path);
+    if (*ext) n -= std::strlen(ext) + 1;  // compared without the extension and its dot
+    else if (n > 0 && path[n - 1] == '.') n--;
     for (int32_t i = 0; i < 8; i++) {
         if (!PAGEstandinNames[i]) continue;
-        FILEfoldName(have, sizeof have, PAGEstandinNames[i]);
-        if (std::strncmp(have, want, n) == 0) return i + 1;
+        const size_t len = FILEfoldName(have, sizeof have, PAGEstandinNames[i]);
+        if (len >= n && std::strncmp(have, want, n) == 0 && (have[n] == 0 || have[n] == '.')) return i + 1;
     }
     return 0;
 }
@@ -74,4 +78,5 @@ void SAVresetStandins() {
     std::memset(SAVstateThumbnail, 0, sizeof SAVstateThumbnail);
     for (const char*& n : PAGEstandinNames) n = nullptr;
     ReplayContext = -1;
+    PageReadState = 0;
 }

@@ -18,11 +18,14 @@ int32_t SAVcaptureThumbnail();
 void SAVpushMemorySave();
 extern int32_t SkipPageEndFlag;  // set when a page ends in skip mode
 
-// The script-file registry: the id of the first registered name that begins with
-// path, compared without regard to case (0 = none).
+// The script-file registry: the key (id + 1) of the first registered name that begins
+// with the resolved path without its extension, compared without regard to case, and
+// goes on there with '.' or ends (so "bgm1" never matches "bgm10"); 0 = none.
 int32_t PAGEfileIdByPath(const char* path);
-// Test control: the registered names; entry i has id i + 1.
+// Test control: the registered names; entry i is registered with id i, so its key is i + 1.
 extern const char* PAGEstandinNames[8];
+// 0 while the current page has not been read before, 1 when it has.
+extern int32_t PageReadState;
 
 // The context that replays a past page (-1 none); bit 0x800 of the mode word
 // (save/modeflags.h) says a replay runs.

@@ -12,6 +12,7 @@
 #include "script/flow.h"
 #include "script/lexer.h"
 #include "script/vmstack.h"
+#include "text/font.h"
 #include "text/standins.h"
 
 #include <bitset>
@@ -86,12 +87,12 @@ void VMstartup() {
     SCRinUseHook = slotHeld;
     VMendTaskHook = CELLstopTask;
     CELLallocContext(kMainContext);
-    FONTsetup();
+    FNTsetup();
 }
 
 void VMshutdown() {
     SYMfree(&CMPdefinitions);
-    FONTrelease();
+    FNTrelease();
     CELLfreeContext(kMainContext);
 }
 

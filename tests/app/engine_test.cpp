@@ -15,7 +15,13 @@
 #include "save/standins.h"
 #include "script/interp.h"
 #include "script/vars.h"
+#include "sound/dsl.h"
+#include "sound/sndcmd.h"
 #include "sound/standins.h"
+#include "sound/voice.h"
+#include "files/path.h"
+#include "fixtures.h"
+#include "sndwriter.h"
 #include "text/standins.h"
 #include "harness.h"
 #include "scripts.h"
@@ -244,21 +250,24 @@ TEST_F(Engine, PresentDecision) {
 TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
     GlobalVars[23] = 0x10000;
     SAVstandinThumbResult = 1;
-    ExitVoiceCharacter = 3;
-    SNDstandinVoiceBusyPolls = 2;
+    ExitVoiceCharacter = 3;  // no voice defined: nothing plays, one poll finds channel 7 quiet
     trace.start();
     ENGterm();
     EXPECT_EQ(trace.joined(),
-              "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice FONTrelease IMEdetach MOVreset "
-              "hideMainWindow SNDisSysVoiceBusy SNDisSysVoiceBusy SNDisSysVoiceBusy OGGshutdown DSLrelease "
-              "INPreleaseAll");
+              "SAVcaptureThumbnail SAVpushMemorySave SNDplaySysVoice FNTrelease IMEdetach MOVreset "
+              "hideMainWindow SNDisSysVoiceBusy OGGshutdown DSLrelease INPreleaseAll");
     EXPECT_FALSE(HLwindow().visible);
     EXPECT_FALSE(DXGLisSurf(1001));  // the display went with the device
 }
 
 TEST_F(Engine, ExitVoiceWaitIsBounded) {
+    // A looping sound on channel 7 never ends by itself.
+    const std::string dir = HARNtempDir();
+    FIXwrite(dir, "Sound/SEloop.WAV", WAVfile(1, 22050, 16, std::vector<int16_t>(2205, 1000)));
+    PLTsetGameFolder(dir.c_str());
+    ASSERT_EQ(DSLcreate(AppState.mainWindow, 0x800), 1);
+    ASSERT_EQ(SNDplayChannel("SEloop", 7, 0, -1, 100, 100), 3);
     ExitVoiceCharacter = 1;
-    SNDstandinVoiceBusyPolls = -1;  // never ends
     uint32_t start = PLTnowMs();
     ENGterm();
     uint32_t waited = PLTnowMs() - start;
@@ -267,23 +276,32 @@ TEST_F(Engine, ExitVoiceWaitIsBounded) {
 }
 
 TEST_F(Engine, ExitVoiceSelection) {
+    // The entry played shows in the name the search leaves on channel 7.
+    const std::string dir = HARNtempDir();
+    for (const char* f : {"Sound/SV4_1.WAV", "Sound/SV4_7.WAV"})
+        FIXwrite(dir, f, WAVfile(1, 22050, 16, std::vector<int16_t>(64, 0)));
+    PLTsetGameFolder(dir.c_str());
     struct Case {
         int32_t character, value27;
-        int32_t expectCharacter, expectSelector;
+        const char* played;  // the file name's stem, "" none
     } cases[] = {
-        {4, 1, 4, -1},   // random: a weighted pick
-        {-4, 1, 4, -3},  // random with a negative character: the last index of any character
-        {4, 0, 4, 0},
-        {4, 7, 4, 7},    // that voice entry
-        {-4, 7, -4, 7},
+        {4, 1, "SV4_1"},   // random: the weighted pick among the enabled entries
+        {-4, 1, "SV4_7"},  // random with a negative character: the last index of any character
+        {4, 0, ""},
+        {4, 7, "SV4_7"},   // that voice entry, enabled for the pick or not
+        {-4, 7, ""},       // no such character
     };
     for (const Case& c : cases) {
+        SNDclearSysVoices();
+        SNDdefSysVoice(4, 1, 5, 1, "SV4_1");
+        SNDdefSysVoice(4, 7, 5, 0, "SV4_7");
+        SysVoices[0][0].lastPlayed = 7;
+        SNDstopChannel(7);
         ExitVoiceCharacter = c.character;
         SAVsetGlobalValue(27, c.value27);
         ENGterm();
-        EXPECT_EQ(SNDstandinLastSysVoice[0], 7);
-        EXPECT_EQ(SNDstandinLastSysVoice[1], c.expectCharacter);
-        EXPECT_EQ(SNDstandinLastSysVoice[2], c.expectSelector);
+        const std::string name = FILEname(SNDChannelName[7]);
+        EXPECT_EQ(name.substr(0, name.find('.')), c.played) << c.character << " " << c.value27;
     }
 }
 

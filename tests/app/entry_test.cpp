@@ -69,10 +69,10 @@ TEST(Entry, GameWithoutSaveStartsWithDefaultsAndEndsNormally) {
     std::string t = trace.joined();
     EXPECT_TRUE(HARNinOrder(trace.names, {"APPinfoSetDefaults", "SAVreadGlobal", "DSKinit", "DSKsave", "WINplace",
                                            "DSLcreate", "OGGinit", "WINplace", "INPinit", "INPsetCursorPos",
-                                           "MOVinit", "IMEattach", "IMEresetRequests", "FONTsetup",
+                                           "MOVinit", "IMEattach", "IMEresetRequests", "FNTsetup",
                                            "SNDloadChannel", "INPflushAsyncKeys"}))
         << t;
-    size_t term = t.find("FONTrelease IMEdetach MOVreset hideMainWindow OGGshutdown DSLrelease INPreleaseAll");
+    size_t term = t.find("FNTrelease IMEdetach MOVreset hideMainWindow OGGshutdown DSLrelease INPreleaseAll");
     ASSERT_NE(term, std::string::npos) << t;
     const size_t windowed = t.rfind("WINtoWindowed", term);  // fullscreen at destruction
     ASSERT_NE(windowed, std::string::npos);
@@ -98,7 +98,7 @@ TEST(Entry, FailedEngineStartReturnsE813WithoutShutdown) {
         trace.stop();
         std::string t = trace.joined();
         EXPECT_EQ(WINshutdowns, 0);
-        EXPECT_EQ(t.find("FONTrelease"), std::string::npos) << t;
+        EXPECT_EQ(t.find("FNTrelease"), std::string::npos) << t;
         EXPECT_NE(t.find("DSKrestore DSKrelease"), std::string::npos) << t;
         EXPECT_EQ(APPframesRun, 0u);
     }

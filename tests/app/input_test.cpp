@@ -20,8 +20,9 @@ constexpr uint8_t kReturn = 0x1C, kSpace = 0x39, kEsc = 0x01, kDown = 0xD0, kRig
 constexpr uint32_t bit(int n) { return 1u << n; }
 
 struct Input : ::testing::Test {
+    virtual const PLTbackend* backend() { return nullptr; }
     void SetUp() override {
-        ASSERT_TRUE(HARNopenDisplay());
+        ASSERT_TRUE(HARNopenDisplay(backend()));
         SYSinitEnv();
         INPdeviceSwitch[0] = INPdeviceSwitch[1] = INPdeviceSwitch[2] = 1;
         INPinit(AppState.mainWindow);
@@ -154,6 +155,57 @@ TEST_F(Input, PointerOutsideTheGameAreaClearsEveryTrigger) {
     PLTfeedMouseMove(10, 10);
     tick();
     EXPECT_EQ(cur().held & bit(4), bit(4));
+}
+
+// A backend that reads the window system's pointer, which the last motion event does
+// not always show: a pointer that left the window sends none with its new place.
+struct SystemPointer : Input {
+    static inline int x, y;
+    static int read(int* px, int* py) {
+        *px = x;
+        *py = y;
+        return 1;
+    }
+    PLTbackend fake{};
+    const PLTbackend* backend() override {
+        fake = *HLbackend();
+        fake.pointerPos = read;
+        x = 400;
+        y = 300;
+        return &fake;
+    }
+};
+
+TEST_F(SystemPointer, OutsideTheWindowOrInABarThePointerIsOutsideTheGameArea) {
+    struct Case {
+        int32_t fullscreen;
+        int x, y;
+        bool inside;
+    } cases[] = {
+        {0, 900, 300, false},  // right of the window
+        {0, -1, 10, false},
+        {0, 799, 599, true},
+        {1, 400, -14, false},  // in the bar above the scaled page
+        {1, 400, 611, false},  // in the bar below
+        {1, 500, 300, true},
+    };
+    for (const Case& c : cases) {
+        AppState.fullscreen = c.fullscreen;
+        x = c.x;
+        y = c.y;
+        // The last event left the pointer on the page's edge.
+        HLqueueMouseMove(799, 300);
+        HLqueueKey(kReturn, 1);
+        HLqueueMouseButton(0, 1);
+        tick();
+        EXPECT_EQ(InputState.cursorX, c.x) << c.x << "," << c.y;
+        EXPECT_EQ(InputState.cursorY, c.y) << c.x << "," << c.y;
+        EXPECT_EQ((cur().pressed & bit(4)) != 0, c.inside) << c.x << "," << c.y;
+        EXPECT_EQ((InputState.mousePressed & 1) != 0, c.inside) << c.x << "," << c.y;
+        HLqueueKey(kReturn, 0);
+        HLqueueMouseButton(0, 0);
+        tick();
+    }
 }
 
 TEST_F(Input, KeyboardPointerStepsAndStaysInTheGameArea) {

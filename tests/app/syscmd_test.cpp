@@ -13,7 +13,9 @@
 #include "script/interp.h"
 #include "script/vmstack.h"
 #include "script/vars.h"
-#include "sound/standins.h"
+#include "sound/sndcmd.h"
+#include "text/font.h"
+#include "text/msgwin.h"
 #include "text/standins.h"
 #include "cmdcall.h"
 #include "harness.h"
@@ -197,13 +199,14 @@ TEST_F(Sys, CfgCtrlEngineSettings) {
     for (const Level& l : levels) {
         CALLcmd("CfgCtrl", {0xFF00, l.sub, l.level});
         EXPECT_EQ(GlobalVars[l.sub - 31], l.level);
-        EXPECT_EQ(SNDstandinMasters[l.sub - 32][0], l.master) << l.sub << " " << l.level;
-        EXPECT_EQ(SNDstandinMasters[l.sub - 32][1], l.master);
+        const int32_t* m[3][2] = {{&bgmMasterL, &bgmMasterR}, {&seMasterL, &seMasterR}, {&voiceMasterL, &voiceMasterR}};
+        EXPECT_EQ(*m[l.sub - 32][0], l.master) << l.sub << " " << l.level;
+        EXPECT_EQ(*m[l.sub - 32][1], l.master);
     }
     for (int32_t bad : {101, -1, 0x7FFFFFFF}) {
         CALLcmd("CfgCtrl", {0xFF00, 32, bad});  // outside the table: nothing
         EXPECT_EQ(GlobalVars[1], 50 - 50);  // still the last good level (0)
-        EXPECT_EQ(SNDstandinMasters[0][0], 0);
+        EXPECT_EQ(bgmMasterL, 0);
     }
     CALLcmd("CfgCtrl", {0xFF00, 18, 3});
     for (int32_t v = 15; v <= 22; v++) EXPECT_EQ(GlobalVars[v], 3) << v;

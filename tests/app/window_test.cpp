@@ -11,6 +11,7 @@
 #include "graphics/surface.h"
 #include "platform/headless/headless.h"
 #include "save/standins.h"
+#include "script/expr.h"
 #include "script/vars.h"
 #include "sound/standins.h"
 #include "text/standins.h"
@@ -27,9 +28,9 @@ constexpr uint8_t kAlt = 0x38, kReturn = 0x1C, kF4 = 0x3E;
 struct Window : ::testing::Test {
     PLTwindow w = 0;
     void SetUp() override { open(PLTrect{0, 0, 1024, 768}); }
-    void open(PLTrect work) {
+    void open(PLTrect work, const PLTbackend* backend = nullptr) {
         HLsetDesktop(1024, 768, work);
-        ASSERT_TRUE(HARNopenDisplay());
+        ASSERT_TRUE(HARNopenDisplay(backend));
         SYSinitEnv();
         w = AppState.mainWindow;
         INPdeviceSwitch[0] = INPdeviceSwitch[1] = INPdeviceSwitch[2] = 1;
@@ -136,6 +137,40 @@ TEST_F(Window, FailedSwitchLeavesTheEngineAsItWas) {
     EXPECT_EQ(AppState.fullscreen, 1);
     EXPECT_EQ(SAVtestGlobalFlag(21), 1);
     EXPECT_EQ(GlobalVars[31], 1);
+}
+
+// The window system's pointer, which no event reports when the window moves under it.
+int g_pointerX, g_pointerY;
+int systemPointer(int* x, int* y) {
+    *x = g_pointerX;
+    *y = g_pointerY;
+    return 1;
+}
+
+TEST_F(Window, AfterASwitchThePointerReadsWhereItIsWithoutMoving) {
+    static PLTbackend fake = *HLbackend();
+    fake.pointerPos = systemPointer;
+    open(PLTrect{0, 0, 1024, 768}, &fake);
+    SAVclearGlobalFlag(21);
+    g_pointerX = 598;
+    g_pointerY = 460;
+    HLqueueMouseMove(598, 460);
+    INPtick();
+    ASSERT_EQ(InputState.cursorY, 460);
+
+    altEnter();
+    ASSERT_EQ(AppState.fullscreen, 1);
+    // The page now lies elsewhere under the pointer: under a title bar of 20 pixels it
+    // was 20 pixels higher. Nothing moved, so no event says so.
+    g_pointerX = 599;
+    g_pointerY = 480;
+    HLqueueMouseButton(0, 1);
+    pump();
+    INPtick();
+    EXPECT_EQ(InputState.cursorX, 599);
+    EXPECT_EQ(InputState.cursorY, 480);
+    EXPECT_EQ(InputState.mousePressed & 1, 1u);  // the click lands where the pointer is
+    EXPECT_EQ(VmInput.mouseY, 480);
 }
 
 TEST_F(Window, SwitchWhileTheCompletionIsPendingDoesNothing) {

@@ -1,4 +1,6 @@
 #include "files/random.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -63,4 +65,15 @@ TEST(Random, CongruentialDrawsAndStateReplay) {
     RNDstate = saved;
     for (auto& v : b) v = RNDnext(1000);
     for (int i = 0; i < 5; i++) EXPECT_EQ(a[i], b[i]);
+}
+
+// The clock seed follows the platform clock, so a headless run seeds alike everywhere:
+// year + month * day + ms + hour * weekday - second * minute.
+TEST(Random, ClockSeedComesFromThePlatformClock) {
+    ASSERT_TRUE(PLTinit(HLbackend()));
+    HLsetTimeMs(0);
+    HLsetLocalTime(PLTsystemTime{2026, 12, 0, 19, 7, 30, 45, 0});  // a Saturday
+    HLadvanceMs(250);
+    EXPECT_EQ(RNDclockValue(), 2026u + 12u * 19u + 250u + 7u * 6u - 45u * 30u);
+    PLTshutdown();
 }

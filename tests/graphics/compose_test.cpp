@@ -14,9 +14,20 @@
 #include "graphics/surface.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
+#include "text/msgwin.h"
 #include "text/standins.h"
 
 namespace {
+
+// A window whose page wait is armed, with the icon kind and place given.
+MsgWin waitIcon(int32_t kind, int32_t x, int32_t y) {
+    MsgWin w{};
+    w.waitShown = 1;
+    w.waitIconKind = kind;
+    w.waitIconX = x;
+    w.waitIconY = y;
+    return w;
+}
 
 constexpr int W = 800, H = 600;
 
@@ -260,13 +271,13 @@ TEST_F(Compose, WaitIconKinds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         FRMresetState();
-        MsgWinTable[4] = MsgWin{1, c.kind, 300, 400};
+        MsgWinTable[4] = waitIcon(c.kind, 300, 400);
         CursorHide = c.hide;
         EXPECT_EQ(frame(40), c.shown);
     }
     // Positions from a save at the edge of the integers draw nothing and wrap safely.
     FRMresetState();
-    MsgWinTable[4] = MsgWin{1, 0, INT32_MAX, INT32_MIN};
+    MsgWinTable[4] = waitIcon(0, INT32_MAX, INT32_MIN);
     CursorHide = 0;
     frame(1);
     EXPECT_EQ(DirtyRectCount, 1);

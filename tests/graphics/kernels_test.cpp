@@ -121,7 +121,7 @@ TEST(Kernels, StepInit) {
 }
 
 TEST(Kernels, TableSlots) {
-    for (int32_t i = 0; i < kKernelSlots; i++)
+    for (int32_t i = 0; i < kKernelExtBase; i++)  // the extended slots: tests/effects
         EXPECT_EQ(BLTkernelsMMX[i], (i >= 8 && i < 16) ? &BLTdrawScaled : &BLTdraw) << i;
     EXPECT_EQ(BLTkernelAt(80), &BLTdraw);
     EXPECT_EQ(BLTkernelAt(-1), &BLTdraw);

@@ -120,25 +120,6 @@ TEST_F(SurfaceCommands, PictureNamesFollowTheHistory) {
     EXPECT_STREQ(PICnameGet(5, 1), "");
 }
 
-TEST_F(SurfaceCommands, PrintfFormatsWithTheEnginesFormatter) {
-    std::strcpy((char*)&GlobalVars[1000], "name");
-    GlobalVars[7] = 42;
-    runCommands("SPrintf 1001, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, \"%s=%04d %n%x\", 1000, @7");
-    EXPECT_EQ(TXTstandinPrint.calls, 1);
-    EXPECT_EQ(TXTstandinPrint.dst, 1001);
-    EXPECT_EQ(TXTstandinPrint.dstX, 3);
-    EXPECT_EQ(TXTstandinPrint.dstY, 4);
-    EXPECT_EQ(TXTstandinPrint.width, 1);
-    EXPECT_EQ(TXTstandinPrint.height, 2);
-    EXPECT_EQ(TXTstandinPrint.font, 5);
-    EXPECT_EQ(TXTstandinPrint.colour, 8);
-    EXPECT_EQ(TXTstandinPrint.backColour, 12);
-    EXPECT_EQ(std::string(TXTstandinPrint.text), "name=0042 ");  // %n writes nothing; %x had no value
-    // Register numbers outside the variables give no text.
-    runCommands("SPrintf 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, \"[%s][%s]\", 0 - 1, 99999");
-    EXPECT_EQ(std::string(TXTstandinPrint.text), "[][]");
-}
-
 TEST_F(SurfaceCommands, ThumbnailsThroughTheCommand) {
     make(4, 800, 600, 0xFF102030);
     make(5, 800, 100, 0xAA000000);

@@ -67,6 +67,31 @@ TEST(PageMapping, PointerToPageIsClamped) {
     }
 }
 
+TEST(PageMapping, PointerOutsideThePageStaysOutsideUnclamped) {
+    // 1280x1024 fullscreen: the page at 0..1280 x 32..992, 1.6 screen pixels a page pixel.
+    const PLTrect tall = PLTpageRect(1280, 1024, 800, 600);
+    const PLTrect win = PLTpageRect(800, 600, 800, 600);
+    struct Case {
+        PLTrect r;
+        int wx, wy, px, py;
+    } cases[] = {
+        {tall, 800, 512, 500, 300},   // on the page
+        {tall, 640, 10, 400, -14},    // in the bar above: -22 / 1.6 rounds down
+        {tall, 640, 31, 400, -1},     // the bar's last row is not the page's first
+        {tall, 640, 32, 400, 0},
+        {tall, 1279, 991, 799, 599},
+        {tall, 640, 1010, 400, 611},  // in the bar below
+        {win, 900, 300, 900, 300},    // windowed, right of the window
+        {win, -1, -250, -1, -250},    // left of and above the window
+    };
+    for (const Case& c : cases) {
+        int x = 0, y = 0;
+        PLTwindowToPageUnclamped(c.r, 800, 600, c.wx, c.wy, &x, &y);
+        EXPECT_EQ(x, c.px) << c.wx << "," << c.wy;
+        EXPECT_EQ(y, c.py) << c.wx << "," << c.wy;
+    }
+}
+
 TEST(PageMapping, PresentClipKeepsBothSidesInside) {
     struct Case {
         PLTrect r;

@@ -77,9 +77,9 @@ bool HARNinOrder(const std::vector<std::string>& names, const std::vector<std::s
     return i == expect.size();
 }
 
-bool HARNopenDisplay() {
+bool HARNopenDisplay(const PLTbackend* backend) {
     APPresetAll();
-    if (!PLTinit(HLbackend())) return false;
+    if (!PLTinit(backend ? backend : HLbackend())) return false;
     WINcreate(1, 0);
     return DXGLinit(AppState.mainWindow, 800, 600, 32, 0x300) == 1;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct PLTbackend;
+
 struct HarnessRun {
     std::string gameDir = ".";  // host path of the game folder
     uint32_t frames = 0;        // after this many frames: a close from outside (0 = none)
@@ -29,9 +31,10 @@ struct HarnessTrace {
     std::vector<std::string> names;
 };
 
-// Fresh tables, the headless backend, the main window and the display device, as the
-// engine has them between start-up and shut-down (without the main loop). True when ready.
-bool HARNopenDisplay();
+// Fresh tables, the headless backend (or the one given), the main window and the display
+// device, as the engine has them between start-up and shut-down (without the main
+// loop). True when ready.
+bool HARNopenDisplay(const PLTbackend* backend = nullptr);
 
 // Whether the names of `expect` appear in `names` in this order (others may come between).
 bool HARNinOrder(const std::vector<std::string>& names, const std::vector<std::string>& expect);

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <ctime>
 
 namespace {
 
 uint32_t g_now;
+// The local calendar: seconds since 1970 (as UTC, no zone) and milliseconds at g_now = g_localAt.
+int64_t g_localBaseSec, g_localBaseMs;
+uint32_t g_localAt;
+constexpr int64_t kLocalStart = 946684800;  // 2000-01-01 00:00:00
 std::deque<int> g_answers;
 std::vector<HLmessageBoxRecord> g_boxes;
 HLwindowState g_window;
@@ -24,6 +29,9 @@ int g_refuseFullscreen;
 
 int hlInit() {
     g_now = 0;
+    g_localBaseSec = kLocalStart;
+    g_localBaseMs = 0;
+    g_localAt = 0;
     g_answers.clear();
     g_boxes.clear();
     g_window = HLwindowState{};
@@ -33,6 +41,7 @@ int hlInit() {
     g_handle = 0;
     g_pointer = HLpointerState{};
     g_refuseFullscreen = 0;
+    HLaudioReset();
     return 1;
 }
 
@@ -49,6 +58,15 @@ void hlPump() {
 uint32_t hlNow() { return g_now; }
 void hlSleep(uint32_t ms) { g_now += ms; }
 void hlIdle() { g_now += 1; }
+void hlLocalTime(PLTsystemTime* out) {
+    int64_t ms = g_localBaseMs + (int64_t)(uint32_t)(g_now - g_localAt);
+    time_t sec = (time_t)(g_localBaseSec + ms / 1000);
+    std::tm t{};
+    gmtime_r(&sec, &t);
+    *out = PLTsystemTime{(uint16_t)(t.tm_year + 1900), (uint16_t)(t.tm_mon + 1), (uint16_t)t.tm_wday,
+                         (uint16_t)t.tm_mday,          (uint16_t)t.tm_hour,      (uint16_t)t.tm_min,
+                         (uint16_t)t.tm_sec,           (uint16_t)(ms % 1000)};
+}
 
 int hlWindowCreate(PLTwindow w, const char* title) {
     g_handle = w;
@@ -144,7 +162,8 @@ const PLTbackend kHeadless = {
     hlPump,          hlWindowCreate, hlWindowDestroy, hlWindowShow,   hlWindowMove,     hlWindowSetTitle,
     hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
     hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
-    hlCursorShow,
+    hlCursorShow,    hlLocalTime,
+    &HLaudioDevice,  nullptr,
 };
 
 void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }
@@ -154,6 +173,18 @@ void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }
 const PLTbackend* HLbackend() { return &kHeadless; }
 void HLadvanceMs(uint32_t ms) { g_now += ms; }
 void HLsetTimeMs(uint32_t ms) { g_now = ms; }
+void HLsetLocalTime(const PLTsystemTime& at) {
+    std::tm t{};
+    t.tm_year = at.wYear - 1900;
+    t.tm_mon = at.wMonth - 1;
+    t.tm_mday = at.wDay;
+    t.tm_hour = at.wHour;
+    t.tm_min = at.wMinute;
+    t.tm_sec = at.wSecond;
+    g_localBaseSec = (int64_t)timegm(&t);
+    g_localBaseMs = at.wMilliseconds % 1000;
+    g_localAt = g_now;
+}
 void HLqueueMessageBoxAnswer(int answer) { g_answers.push_back(answer); }
 const std::vector<HLmessageBoxRecord>& HLmessageBoxes() { return g_boxes; }
 const HLwindowState& HLwindow() { return g_window; }

@@ -1,4 +1,5 @@
-// The headless backend: no window system, no sound device, a virtual clock.
+// The headless backend: no window system, a sound device that renders on demand, a
+// virtual clock.
 // Deterministic: a run of N frames gives the same results on every machine.
 // Tests and the --headless driver script it through the calls below.
 #pragma once
@@ -12,6 +13,9 @@ const PLTbackend* HLbackend();
 // Clock: virtual milliseconds, moving only when the engine sleeps or idles, or here.
 void HLadvanceMs(uint32_t ms);
 void HLsetTimeMs(uint32_t ms);
+// Local time: the given date and time (weekday recomputed) at the present virtual
+// millisecond, moving on with it. 2000-01-01 00:00:00.000 at 0 ms after start.
+void HLsetLocalTime(const PLTsystemTime& at);
 
 // Message boxes: each box takes the next scripted answer, or the first button's
 // result when none is queued. Every box shown is recorded.
@@ -106,3 +110,13 @@ struct HLpointerState {
     PLTrect textInputRect{};
 };
 const HLpointerState& HLpointer();
+
+// Audio: the device renders one tick of sound per logic tick. With capture on, what it
+// renders is kept (16-bit stereo at the device's rate) for a test or --audio.
+extern const PLTaudioDevice HLaudioDevice;
+void HLaudioReset();             // by the backend's start
+void HLaudioCapture(int on);     // also clears what was kept
+const std::vector<int16_t>& HLaudioSamples();
+int HLaudioRate();
+uint64_t HLaudioFramesRendered();
+int HLaudioWriteWav(const char* hostPath);  // 1 ok

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl.h"
 #include "platform/feed.h"
 #include "platform/sdl/sdlkeys.h"
+#include "platform/sdl/sdlx11.h"
 
 #include <SDL2/SDL.h>
 
@@ -90,11 +91,37 @@ bool makeRenderer() {
     return true;
 }
 
+// A window manager puts a fullscreen window over its display; without one nobody does
+// (the window stays where and as large as it was), so it is placed here.
+void coverDisplay() {
+    if (!S.window || !S.fullscreen || !SDLXbare(S.window)) return;
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(S.window), 0), &b) != 0) return;
+    SDLXsetGeometry(S.window, b.x, b.y, b.w, b.h);
+}
+
+// Changing the mode makes SDL put the pointer back at its old place in the window, and
+// so move it on the screen; the pointer stays where the player left it.
+struct KeepPointer {
+    int x = 0, y = 0;
+    bool known = false;
+    KeepPointer() {
+        int wx, wy;
+        known = SDLXpointer(S.window, &wx, &wy, &x, &y);
+    }
+    ~KeepPointer() {
+        int wx, wy, nx, ny;
+        if (known && SDLXpointer(S.window, &wx, &wy, &nx, &ny) && (nx != x || ny != y)) SDL_WarpMouseGlobal(x, y);
+    }
+};
+
 void applyMode() {
     if (!S.window) return;
+    KeepPointer keep;
     settle();
     if (S.fullscreen) {
         SDL_SetWindowFullscreen(S.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        coverDisplay();
     } else {
         SDL_SetWindowFullscreen(S.window, 0);
         SDL_SetWindowSize(S.window, S.pageW, S.pageH);
@@ -163,8 +190,22 @@ void sdlWindowDestroy(PLTwindow) {
     S.handle = 0;
 }
 
+// A window manager frames a window as it is shown, and SDL learns the frame's size from
+// an event that comes a little later. Placing the window counts the frame, so it is
+// waited for, briefly: a window manager may draw no frame at all.
+void waitForFrame() {
+    if (S.fullscreen || SDLXbare(S.window)) return;
+    for (int i = 0; i < 20; i++) {
+        int t = 0, l = 0, b = 0, r = 0;
+        if (SDL_GetWindowBordersSize(S.window, &t, &l, &b, &r) != 0 || t || l || b || r) return;
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
+}
+
 void sdlWindowShow(PLTwindow, int show) {
     if (!S.window) return;
+    KeepPointer keep;  // hiding a fullscreen window leaves SDL's fullscreen, showing enters it again
     if (show) {
         settle();
         SDL_ShowWindow(S.window);
@@ -173,6 +214,8 @@ void sdlWindowShow(PLTwindow, int show) {
             S.fullscreen) {
             applyMode();
         }
+        coverDisplay();  // showing applies the mode again, and that leaves the window where it was
+        waitForFrame();
         SDL_RaiseWindow(S.window);
         render();
     } else {
@@ -186,9 +229,14 @@ void borders(int* top, int* left, int* bottom, int* right) {
     if (S.window && !S.fullscreen) SDL_GetWindowBordersSize(S.window, top, left, bottom, right);
 }
 
-// Moves the outer rectangle (frame included), as Windows does.
+// Moves the outer rectangle (frame included), as Windows does. A fullscreen window
+// covers its display.
 void sdlWindowMove(PLTwindow, int x, int y, int width, int height) {
-    if (!S.window || S.fullscreen) return;
+    if (!S.window) return;
+    if (S.fullscreen) {
+        coverDisplay();
+        return;
+    }
     int t, l, b, r;
     borders(&t, &l, &b, &r);
     SDL_SetWindowSize(S.window, std::max(width - l - r, 1), std::max(height - t - b, 1));
@@ -253,6 +301,13 @@ void sdlWarp(int x, int y) {
     PLTpageToWindow(windowPageRect(), pointerPageW(), pointerPageH(), x, y, &wx, &wy);
     SDL_WarpMouseInWindow(S.window, wx, wy);
     PLTfeedMouseMove(std::clamp(x, 0, std::max(S.pageW - 1, 0)), std::clamp(y, 0, std::max(S.pageH - 1, 0)));
+}
+
+int sdlPointerPos(int* x, int* y) {
+    int wx, wy;
+    if (!S.window || !SDLXpointer(S.window, &wx, &wy)) return 0;  // elsewhere: the events' position
+    PLTwindowToPageUnclamped(windowPageRect(), pointerPageW(), pointerPageH(), wx, wy, x, y);
+    return 1;
 }
 
 int sdlCursorMake(int c, int f, const PLTcursorFrame& frame) {
@@ -356,9 +411,10 @@ void joyRemoved(SDL_JoystickID id) {
 }
 
 // ------------------------------------------------------------------ events
+// Not clamped: a pointer outside the window or in a bar is outside the page.
 void mouseAt(int wx, int wy) {
     int px, py;
-    PLTwindowToPage(windowPageRect(), pointerPageW(), pointerPageH(), wx, wy, &px, &py);
+    PLTwindowToPageUnclamped(windowPageRect(), pointerPageW(), pointerPageH(), wx, wy, &px, &py);
     PLTfeedMouseMove(px, py);
 }
 
@@ -516,7 +572,8 @@ const PLTbackend kSdl = {
     sdlPump,         sdlWindowCreate, sdlWindowDestroy, sdlWindowShow,   sdlWindowMove, sdlWindowSetTitle,
     sdlMessageBox,   sdlDisplayOpen, sdlDisplayClose,  sdlPresent,       sdlSetVsync,   sdlWindowRects,
     sdlDesktop,      sdlWarp,        sdlTextInputOpen, sdlTextInputRect, sdlCursorMake, sdlCursorDrop,
-    sdlCursorShow,
+    sdlCursorShow,   nullptr,
+    &SDLaudioDevice, sdlPointerPos,
 };
 
 }  // namespace

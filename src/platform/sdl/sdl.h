@@ -6,3 +6,4 @@
 
 const PLTbackend* SDLbackend();
 const char* SDLlastError();  // why the backend could not start
+extern const PLTaudioDevice SDLaudioDevice;  // the output device beside the window

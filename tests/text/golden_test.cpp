@@ -1,0 +1,199 @@
+// Golden pictures of text drawn with the machine's Japanese fonts (the IPA Gothic and
+// Mincho faces that scripts/deps.sh installs): printed lines through SPrintf, outlines
+// and shadows, a name plate with its reading and emphasis marks, and a supersampled
+// window halved by the compositor. KESTREL_UPDATE_GOLDEN=1 rewrites them.
+#include "app/entry.h"
+#include "graphics/cell.h"
+#include "graphics/drawcell.h"
+#include "graphics/picdecode.h"
+#include "graphics/surface.h"
+#include "harness.h"
+#include "platform/headless/headless.h"
+#include "platform/png_write.h"
+#include "platform/text.h"
+#include "scenepics.h"
+#include "script/format.h"
+#include "text/font.h"
+#include "text/msgwin.h"
+#include "text/render.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string sj(const char* utf8) { return SJISfromUtf8(utf8); }
+
+// "" when the pixels equal the golden picture (colour bytes only), else what differs.
+std::string compareGolden(const std::string& name, const uint32_t* px, int w, int h, int pitchPx) {
+    const std::string path = KESTREL_SOURCE_DIR "/tests/golden/" + name + ".png";
+    const char* update = std::getenv("KESTREL_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1")
+        return PNGwriteBGRX(path.c_str(), px, w, h, pitchPx * 4) ? "" : "cannot write " + path;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int bits = 0, gw = 0, gh = 0;
+    if (!PNGgetInfo(file.data(), file.size(), &bits, &gw, &gh)) return "no golden picture " + path;
+    if (gw != w || gh != h) return "golden size differs";
+    std::vector<uint32_t> want((size_t)w * h);
+    if (!PNGdecode((uint8_t*)want.data(), 4, w * 4, file.data(), file.size())) return "golden does not decode";
+    size_t differing = 0;
+    int fx = 0, fy = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if ((px[(size_t)y * pitchPx + x] & 0xFFFFFF) != (want[(size_t)y * w + x] & 0xFFFFFF) && differing++ == 0) {
+                fx = x;
+                fy = y;
+            }
+    if (!differing) return "";
+    return std::to_string(differing) + " pixels differ, the first at (" + std::to_string(fx) + ", " +
+           std::to_string(fy) + ")";
+}
+std::string compareSurface(const std::string& name, int32_t surface) {
+    const DXGLSurface* s = DXGLsurf(surface);
+    if (!s) return "no surface";
+    return compareGolden(name, (const uint32_t*)s->pixels, s->width, s->height, s->pitch / 4);
+}
+
+bool haveJapaneseFaces() { return PLTfontFaces(nullptr, 0) > 0; }
+
+TEST(TextGolden, PrintedLinesInEveryFamily) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    const std::string dir = HARNtempDir();
+    ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/text", dir));
+    EXPECT_EQ(HARNrun(HarnessRun{dir, 10, {}}), kExitNormal);
+    EXPECT_EQ(compareGolden("text_printed", HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth()),
+              "");
+}
+
+class TextPictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+        DXGLfreeAll();
+        CELLfreeAll();
+        MSWreset();
+        TXTreset();
+        FNTsetup();
+    }
+    void TearDown() override {
+        FNTrelease();
+        CELLfreeAll();
+        DXGLfreeAll();
+    }
+    static void print(int32_t dst, int32_t x, int32_t y, int32_t font, int32_t colour, int32_t first, int32_t last,
+                      int32_t shadow, int32_t back, const std::string& text) {
+        FmtArgs none{nullptr, [](void*, int32_t*) { return false; }, [](void*, char*, size_t) { return false; }};
+        std::string escaped;
+        for (char c : text) escaped += c == '%' ? "%%" : std::string(1, c);
+        TXTprint(dst, 0, 0, x, y, 390, 40, 0, font, -1, -1, 0, colour, first, last, shadow, back, escaped.c_str(),
+                 none);
+    }
+};
+
+// Unsmoothed text copied without a key: every pixel is the key or a text colour.
+TEST_F(TextPictures, OutlinesAndShadows) {
+    ASSERT_EQ(DXGLcreateSurf(7, 400, 200, 0), 1);
+    DXGLfillRect(7, nullptr, kTextKeyColour);
+    const std::string line = sj("影と縁どり：かな漢字ｶﾀｶﾅ");
+    print(7, 4, 4, 18, 15, 0, 0, 0, -1, line);   // drop shadow
+    print(7, 4, 40, 19, 13, 0, 7, 0, -1, line);  // one-pixel outline
+    print(7, 4, 76, 18, 15, 0, 23, 8, -1, line); // two-pixel outline
+    print(7, 4, 112, 19, 0, -1, -1, 0, 15, line); // opaque background
+    print(7, 4, 148, 9, 11, 0, 7, 15, 4, line);  // outline over a background
+    const std::set<uint32_t> allowed = {kTextKeyColour, 0x000000, 0xFFFFFF, 0xFFFF00, 0x0000FF, 0xFF0000, 0x000060};
+    const DXGLSurface* s = DXGLsurf(7);
+    std::set<uint32_t> seen;
+    for (int y = 0; y < s->height; y++)
+        for (int x = 0; x < s->width; x++) seen.insert(*DXGLpixel(s, x, y));
+    for (uint32_t c : seen) EXPECT_TRUE(allowed.count(c)) << std::hex << c;
+    EXPECT_GE(seen.size(), 6u);
+    EXPECT_EQ(compareSurface("text_outline", 7), "");
+}
+
+// A window cell: a name plate with its reading above it, then a line with an emphasis
+// mark over every character.
+TEST_F(TextPictures, NamePlateAndEmphasis) {
+    ASSERT_EQ(DXGLcreateSurf(3, 400, 120, 0), 1);
+    DXGLfillRect(3, nullptr, kTextKeyColour);
+    CellRec* cell = CELLallocContext(5);
+    cell->srcSurface = 3;
+    cell->colourKey = kTextKeyColour;
+    MsgWin* w = &MsgWinTable[0];
+    w->id = 5;
+    w->font = 18;
+    w->advance = 24;
+    w->lineH = 28;
+    w->colour = 15;
+    w->backColour = -1;
+    w->rubyFont = 6;  // 12/6 gothic
+    w->rubyFontW = 6;
+    w->rubyAdvance = 12;
+    w->rubyLineH = 14;
+    w->rubyColour = 7;
+    w->rubyBackColour = -1;
+    w->flags = 1;
+    w->outlineFirst = 0;
+    w->outlineLast = 7;
+    w->shadowColour = 0;
+    w->rubyShadowColour = 0;
+    CurMsgWin = w;
+    CurMsgWinId = 5;
+    std::strcpy(NameTable[8 * 1 + 0], sj("桜井＃一").c_str());
+    std::strcpy(NameTable[8 * 1 + 1], sj("さくらいかずいち").c_str());
+    MSWface(w, kFacePlateAdvance, 0) = 24;
+    MSWface(w, kFacePlateLineH, 0) = 28;
+    w->penX = 0;
+    w->penY = 0;
+    TXTdrawNamePlate(1001, 1, 1, 0, 8, 20, 18, 12, 0, 0, 0);
+    std::strcpy(w->emphasisText, sj("・").c_str());
+    w->penX = 8;
+    w->penY = 80;
+    TXTdraw(sj("強調された言葉").c_str());
+    EXPECT_EQ(compareSurface("text_plate", 3), "");
+}
+
+// Double-size text with outlines in a window cell drawn through the halving kernel.
+TEST_F(TextPictures, SupersampledWindowHalved) {
+    ASSERT_EQ(DXGLcreateSurf(3, 800, 200, 0), 1);
+    DXGLfillRect(3, nullptr, kTextKeyColour);
+    ASSERT_EQ(DXGLcreateSurf(8, 400, 100, 0), 1);
+    DXGLfillRect(8, nullptr, 0xFF406080u);
+    CellRec* cell = CELLallocContext(5);
+    cell->srcSurface = 3;
+    cell->srcW = 800;
+    cell->srcH = 200;
+    cell->extMode = 18;
+    cell->colourKey = kTextKeyColour;
+    cell->shown = 1;
+    SmoothOff = 0;
+    MsgWin* w = &MsgWinTable[0];
+    w->id = 5;
+    w->font = 18;
+    w->advance = 24;
+    w->lineH = 28;
+    w->colour = 15;
+    w->backColour = -1;
+    w->flags = 1;
+    w->outlineFirst = 0;
+    w->outlineLast = 7;
+    CurMsgWin = w;
+    CurMsgWinId = 5;
+    w->penX = 16;
+    w->penY = 16;
+    TXTdraw(sj("なめらかな文字：漢字ｶﾀｶﾅ").c_str());
+    w->font = 19;
+    w->penX = 16;
+    w->penY = 16 + 2 * 32;
+    TXTdraw(sj("明朝体もなめらかに。").c_str());
+    FRMdrawCellInBounds(8, 5);
+    EXPECT_EQ(compareSurface("text_halved", 8), "");
+}
+
+}  // namespace
