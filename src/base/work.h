@@ -9,5 +9,9 @@ inline uint64_t WorkBytes;
 
 // What one look-up of a host file costs, in bytes: about as long as copying that many.
 constexpr uint64_t kWorkPerHostLookup = 8192;
+// What one table entry visited and freed costs (a surface, a cell record).
+constexpr uint64_t kWorkPerEntryFreed = 256;
+// What one formatted text costs besides its bytes (specifications, text arguments).
+constexpr uint64_t kWorkPerFormat = 4096;
 
 inline void WORKcharge(uint64_t bytes) { WorkBytes += bytes; }

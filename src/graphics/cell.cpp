@@ -1,4 +1,5 @@
 #include "graphics/cell.h"
+#include "base/work.h"
 #include <cstring>
 #include <new>
 #include "graphics/celltask.h"
@@ -39,6 +40,7 @@ CellRec* CELLallocContext(int32_t i) {
 }
 
 int32_t CELLfreeContext(int32_t i) {
+    WORKcharge(kWorkPerEntryFreed);
     CellRec* c = CELLget(i);
     if (!c) return 0;
     CELLstopTask(i);

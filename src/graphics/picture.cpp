@@ -3,6 +3,7 @@
 #include <cstring>
 #include "app/modeswitch.h"
 #include "base/checked.h"
+#include "base/work.h"
 #include "files/fileapi.h"
 #include "graphics/surface.h"
 #include "platform/text.h"
@@ -78,7 +79,10 @@ void PICnameSet(int32_t surface, int32_t k, const char* path) {
 }
 
 void PICnameClear(int32_t surface) {
-    if (surface < 0) std::memset(PicNames, 0, sizeof PicNames);
+    if (surface < 0) {
+        std::memset(PicNames, 0, sizeof PicNames);
+        WORKcharge(sizeof PicNames);
+    }
     else if (surface < kPicNameSurfaces) std::memset(PicNames[surface], 0, sizeof PicNames[surface]);
 }
 

@@ -80,6 +80,7 @@ int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags
 }
 
 int DXGLfreeSurf(int32_t index) {
+    WORKcharge(kWorkPerEntryFreed);
     DXGLSurface* s = DXGLsurf(index);
     if (!s) return 0;
     std::free(s->pixels);

@@ -1,4 +1,5 @@
 #include "script/format.h"
+#include "base/work.h"
 #include "platform/text.h"
 #include "script/vmstack.h"
 
@@ -186,6 +187,7 @@ bool tokenText(void* c, char* out, size_t cap) {
 
 size_t FMTformat(char* out, size_t cap, const char* format, const FmtArgs& args) {
     if (!out || !cap) return 0;
+    WORKcharge(kWorkPerFormat + cap);
     Out o{out, cap, 0, false};
     const char* p = format ? format : "";
     const char* end = plainEnd(p);

@@ -485,7 +485,7 @@ int32_t VMrunFrame() {
         const int32_t cell = TaskList.cells[taskCursor];
         CellRec* c = CELLget(cell);
         taskLeft = false;
-        // A task with no position is not stepped.
+        // Not stepped: a task with no position, or whose context already ran this tick.
         if (!c || !c->nextToken || cell < 0 || cell >= kCellCount || ran[cell]) {
             taskCursor++;
             continue;

@@ -1,5 +1,6 @@
 #include "script/regs.h"
 #include "base/checked.h"
+#include "base/work.h"
 #include "files/fileapi.h"
 #include "graphics/cell.h"
 #include "script/debug.h"
@@ -134,6 +135,7 @@ void RegPrintf(VmToken* t) {
 void RegCopy(VmToken* t) {
     int32_t dst = 0, src = 0, n = 0;
     VMargInt(VMargInt(VMargInt(t, &dst), &src), &n);
+    WORKcharge((uint64_t)std::clamp(n, 0, kGlobalVarCount) * 4);
     for (int32_t i = 0; i < n && i < kGlobalVarCount; i++) {
         int64_t d = (int64_t)dst + i, s = (int64_t)src + i;
         if (d < 0 || s < 0 || d >= kGlobalVarCount || s >= kGlobalVarCount) continue;
@@ -144,6 +146,7 @@ void RegCopy(VmToken* t) {
 void RegFill(VmToken* t) {
     int32_t reg = 0, n = 0, value = 0;
     VMargInt(VMargInt(VMargInt(t, &reg), &n), &value);
+    WORKcharge((uint64_t)std::clamp(n, 0, kGlobalVarCount) * 4);
     for (int32_t i = 0; i < n && i < kGlobalVarCount; i++) {
         int64_t d = (int64_t)reg + i;
         if (d >= 0 && d < kGlobalVarCount) GlobalVars[d] = value;

@@ -403,6 +403,10 @@ TEST(Scheduler, TickBudgetChargesTheBytesACommandMoves) {
         {"SCopy 2, 1\n", (int32_t)(kBudget * 16ull / 640000)},
         // Fills of 640,000 bytes.
         {"SFillR 1, 0, 0, 400, 400, 0xFF00FF\n", (int32_t)(kBudget * 16ull / 640000)},
+        // 4,900 registers filled: 19,600 bytes.
+        {"RegFill 100, 4900, 7\n", (int32_t)(kBudget * 16ull / 19600)},
+        // Every script surface looked at and freed: at least 1,000 entries of 256.
+        {"SErase\n", (int32_t)(kBudget * 16ull / (1000 * 256))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
