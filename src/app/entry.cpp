@@ -11,6 +11,7 @@
 #include "app/syscmd.h"
 #include "app/window.h"
 #include "calendar/calobj.h"
+#include "calendar/event.h"
 #include "calendar/slgprm.h"
 #include "effects/efftable.h"
 #include "effects/extprm.h"
@@ -64,6 +65,7 @@ void APPresetAll() {
     TBLreset();
     CALreset();
     SLGreset();
+    EVTreset();
     FPKreset();
     MASKreset();
     RNDreset();

@@ -9,6 +9,7 @@
 #include "script/flow.h"
 #include "script/lexer.h"
 #include "script/regs.h"
+#include "calendar/event.h"
 #include "calendar/freedb.h"
 #include "calendar/slgprm.h"
 #include "effects/axismap.h"
@@ -412,7 +413,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 382 */ {"SetAppInfo", CMPemitCommand, SetAppInfo, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 383 */ {"MenuCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
     /* 384 */ {"IMMCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
-    /* 385 */ {"EvtCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
+    /* 385 */ {"EvtCtrl", CMPemitCommand, EvtCtrl, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
     /* 386 */ {"FreeDBCtrl", CMPemitCommand, FreeDBCtrl, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
     /* 387 */ {"SLGPrmCtrl", CMPemitCommand, SLGPrmCtrl, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
     /* end */ {nullptr, CMPemitCommand, VMcodeEnd, 0, -1, 0, -997, 0, 0, 0, 0},
