@@ -34,6 +34,7 @@
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "text/msgwin.h"
+#include "text/pagewait.h"
 #include "text/render.h"
 #include "text/standins.h"
 
@@ -83,6 +84,8 @@ void APPresetAll() {
     VOCreset();
     PAGEresetModeFlags();
     MSWreset();
+    MSWresetCommands();
+    MSWresetPlates();
     TXTreset();
     APPframesRun = 0;
 }
