@@ -2,6 +2,7 @@
 #include <cstring>
 #include "base/checked.h"
 #include "effects/fill.h"
+#include "effects/mask.h"
 
 CellRec* BLTcurDraw;
 CellRec BLTdefaultDraw;
@@ -12,7 +13,7 @@ CellRec BLTdefaultDraw;
 // Slots 32 + m hold the extended kernels; modes without one of their own draw with BLTdraw.
 const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
-    BLTfill, K0, K0, K0, K0, K0, K0, K0,            // 32-39: mode 0 fills
+    BLTfill, K0, BLTmaskAlpha, K0, K0, K0, K0, K0,  // 32-39: mode 0 fills, 2 masks
     KD8,                                            // 40-47
     K0, BLThalve, K0, K0, K0, K0, K0, K0,           // 48-55: mode 17 halves
     KD8, KD8, KD8,                                  // 56-79
