@@ -10,6 +10,7 @@
 #include "effects/extprm.h"
 #include "files/random.h"
 #include "graphics/cell.h"
+#include "graphics/drawcell.h"
 #include "graphics/surface.h"
 #include "save/standins.h"
 #include "script/vars.h"
@@ -309,6 +310,28 @@ TEST_F(EvtMap, HoverAndClick) {
     EXPECT_EQ(GlobalVars[61], -1);
     EXPECT_EQ(GlobalVars[63], -1);
     EXPECT_EQ(element(0x1300).place, -1);
+}
+
+TEST_F(EvtMap, PinsDrawThroughTheirMask) {
+    queue({0}, {10});
+    evt({0xF0});
+    tick(0x201, 0);
+    // Opaque red pins; the mask's blue byte lets the left half of frame 3 through.
+    DXGLfillRect(500, nullptr, 0xFFFF0000);
+    ASSERT_EQ(DXGLcreateSurf(501, 128, 16, 0), 1);
+    const Rectangle left{24, 0, 28, 16};
+    DXGLfillRect(501, &left, 0xFF0000FF);
+    ASSERT_EQ(DXGLcreateSurf(1001, 800, 600, 0), 1);
+    DXGLfillRect(1001, nullptr, 0xFF000000);
+    FRMdrawCell(1001, 520, nullptr);
+    const DXGLSurface* page = SurfaceTable[1001];
+    // Inside the mask nearly all red (the kernel's own weighting), outside untouched.
+    for (int32_t x = 18; x < 30; x++) {
+        const uint32_t px = *DXGLpixel(page, x, 108) & 0xFFFFFFu;
+        if (x >= pinX(0) && x < pinX(0) + 4) EXPECT_GE(px, 0xF00000u) << x;
+        else EXPECT_EQ(px, 0u) << x;
+        EXPECT_EQ(px & 0xFFFF, 0u);
+    }
 }
 
 }  // namespace
