@@ -11,6 +11,7 @@
 #include "app/syscmd.h"
 #include "app/window.h"
 #include "calendar/calobj.h"
+#include "calendar/event.h"
 #include "calendar/slgprm.h"
 #include "effects/efftable.h"
 #include "effects/extprm.h"
@@ -34,6 +35,7 @@
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "text/msgwin.h"
+#include "text/pagewait.h"
 #include "text/render.h"
 #include "text/standins.h"
 
@@ -64,6 +66,7 @@ void APPresetAll() {
     TBLreset();
     CALreset();
     SLGreset();
+    EVTreset();
     FPKreset();
     MASKreset();
     RNDreset();
@@ -83,6 +86,8 @@ void APPresetAll() {
     VOCreset();
     PAGEresetModeFlags();
     MSWreset();
+    MSWresetCommands();
+    MSWresetPlates();
     TXTreset();
     APPframesRun = 0;
 }

@@ -3,6 +3,7 @@
 #include "base/checked.h"
 #include "base/work.h"
 #include "effects/fill.h"
+#include "effects/mask.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
@@ -16,7 +17,7 @@ CellRec BLTdefaultDraw;
 // Slots 32 + m hold the extended kernels; modes without one of their own draw with BLTdraw.
 const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
-    BLTfill, K0, K0, K0, K0, K0, K0, K0,            // 32-39: mode 0 fills
+    BLTfill, K0, BLTmaskAlpha, K0, K0, K0, K0, K0,  // 32-39: mode 0 fills, 2 masks
     K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
     K0, BLThalve, K0, BLTpalette, BLTmosaic, K0, K0, K0,  // 48-55: 17 halves, 19 maps, 20 mosaic
     K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers

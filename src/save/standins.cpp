@@ -18,6 +18,14 @@ int32_t SkipPageEndFlag;
 int32_t SAVstandinThumbResult;
 uint8_t SAVstateThumbnail[112 * 84 * 3];
 int32_t ReplayContext = -1;
+int32_t CurPageNumber = -1;
+uint32_t CurPageAttr;
+uint32_t PlateState;
+int32_t ReplayWindowId;
+int32_t ReplayPageKind;
+PageVoiceRec PageVoice = {-1, -1, -1, -1};
+int32_t PageVoiceSet;
+int32_t MsgModeWord;
 
 int32_t SAVtestGlobalFlag(int32_t n) {
     if (n < 0 || n >= 3200) return 0;
@@ -79,4 +87,11 @@ void SAVresetStandins() {
     for (const char*& n : PAGEstandinNames) n = nullptr;
     ReplayContext = -1;
     PageReadState = 0;
+    CurPageNumber = -1;
+    CurPageAttr = 0;
+    PlateState = 0;
+    ReplayWindowId = ReplayPageKind = 0;
+    PageVoice = PageVoiceRec{-1, -1, -1, -1};
+    PageVoiceSet = 0;
+    MsgModeWord = 0;
 }
