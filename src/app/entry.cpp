@@ -35,6 +35,8 @@
 #include "text/msgwin.h"
 #include "text/render.h"
 #include "text/standins.h"
+#include "text/menuctrl.h"
+#include "app/ime.h"
 
 #include <cstring>
 
@@ -82,6 +84,8 @@ void APPresetAll() {
     PAGEresetModeFlags();
     MSWreset();
     TXTreset();
+    IMEreset();
+    MENUreset();
     APPframesRun = 0;
 }
 

@@ -8,7 +8,6 @@ int32_t EXCprocess() {
     TRACE("EXCprocess");
     return TXTstandinExcResult;
 }
-void MENUtick() { TRACE("MENUtick"); }
 
 uint32_t CursorHide;
 uint32_t HiddenState;
@@ -37,6 +36,3 @@ void MSWoptions(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, i
     TRACE("MSWoptions");
     MSWstandinOptionCalls++;
 }
-
-int32_t MenuCaptureFlag;
-MenuInputSnapshot MenuSnapshot;
