@@ -36,6 +36,7 @@
 #include "text/render.h"
 #include "text/standins.h"
 #include "text/menuctrl.h"
+#include "text/textfield.h"
 #include "app/ime.h"
 
 #include <cstring>
@@ -86,6 +87,7 @@ void APPresetAll() {
     TXTreset();
     IMEreset();
     MENUreset();
+    IMMreset();
     APPframesRun = 0;
 }
 

@@ -23,6 +23,7 @@
 #include "sound/voice.h"
 #include "text/menuctrl.h"
 #include "text/msgwin.h"
+#include "text/textfield.h"
 
 // clang-format off
 CmdRec CmdTable[kCmdCount + 1] = {
@@ -410,7 +411,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 381 */ {"GetAppInfo", CMPemitCommand, GetAppInfo, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 382 */ {"SetAppInfo", CMPemitCommand, SetAppInfo, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 383 */ {"MenuCtrl", CMPemitCommand, MenuCtrl, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
-    /* 384 */ {"IMMCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
+    /* 384 */ {"IMMCtrl", CMPemitCommand, IMMCtrl, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
     /* 385 */ {"EvtCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
     /* 386 */ {"FreeDBCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
     /* 387 */ {"SLGPrmCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
