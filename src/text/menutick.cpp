@@ -280,7 +280,10 @@ void triggers(int32_t menu, int32_t i, uint32_t* menuHandled) {
     const bool imeOpen = IMEisOpen() != 0;
     const bool mouseHeld = (InputState.mouseHeld & 0x1F) != 0;
     uint32_t itemHandled = 0;
-    for (int32_t j = 0; j < 32; j++) {
+    // Only the buttons some mask holds can fire: the other triggers are not read.
+    uint32_t any = v[MV_PRESSED] | v[MV_HELD] | v[MV_FAST] | v[MV_SLOW] | v[MV_RELEASED];
+    for (; any; any &= any - 1) {
+        const int32_t j = __builtin_ctz(any);
         const int32_t base = MI_TRIGGERS + 4 * j;
         const uint32_t W = (uint32_t)it[base];
         uint32_t mask = 0;
