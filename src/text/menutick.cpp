@@ -324,7 +324,7 @@ void frames(MenuRec& m, int32_t* it) {
     // The frame index is script-writable: entries beyond the record count as duration 0.
     auto entry = [&](int32_t f, int32_t k, int32_t none) {
         const int64_t w = (int64_t)MI_FRAMES + 32 * s + 4 * (int64_t)f + k;
-        return f >= 0 && w < MI_FRAME ? it[w] : none;
+        return f >= 0 && w < kMenuItemWords ? it[w] : none;
     };
     int32_t f;
     if ((uint32_t)it[MI_FLAGS] & 0x80000000u) {

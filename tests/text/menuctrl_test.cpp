@@ -251,6 +251,30 @@ TEST_F(Menus, HitValuesAndStepActions) {
     EXPECT_EQ(MENUrunAction(0, 0, 0xF3, outside, 2, nullptr), 1);
 }
 
+TEST_F(Menus, HitMapSurfaceStandsInForTheTestOnly) {
+    CellRec* c = solidCell(10, 100, 50, 50);
+    ASSERT_TRUE(DXGLcreateSurf(101, 40, 20, 0));
+    const Rectangle left{0, 0, 20, 20};
+    DXGLfillRect(101, &left, 0xFF0000AA);  // the right half stays 0: nothing there
+    CellFrame table[3] = {{0, 0, 20, 20, 0, 0}, {20, 0, 20, 20, 0, 0}, {}};
+    ASSERT_TRUE(DXGLsetCellTable(101, table, 1));
+    struct Case {
+        int32_t kind, value1, pixel;
+    } cases[] = {{2, 0, 0xAA}, {501, 0, 0}, {502, 0, 0xAA}, {502, 1, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        menu({-1, 0, 0x0000, 0, 0x1000003, 0});
+        menu({-1, 0, 0x1000, 0, k.kind, 2, 10, k.value1, 0, 0, 0});
+        item(0, 0)[MI_HITMAP] = 101;
+        item(0, 0)[MI_HITFRAME] = 0;
+        mouseAt(55, 55);
+        MENUtick();
+        EXPECT_EQ(item(0, 0)[MI_PIXEL], k.pixel);
+        EXPECT_EQ(c->srcSurface, 100);  // the cell record is restored
+        EXPECT_EQ(c->srcW, 40);
+    }
+}
+
 TEST_F(Menus, ItemThatEndsTheTestsHidesThePointerFromLaterItems) {
     solidCell(10, 100, 50, 50);
     solidCell(11, 101, 50, 50);
