@@ -275,6 +275,30 @@ TEST_F(Menus, HitMapSurfaceStandsInForTheTestOnly) {
     }
 }
 
+TEST_F(Menus, LinkedHoverAndTheItemThatCopiesTheHoveredOne) {
+    solidCell(10, 100, 50, 50);
+    solidCell(11, 101, 300, 300);
+    menu({-1, 0, 0x0000, 0, 0x1000003, 0});
+    menu({-1, 0, 0x1000, 0, 2, 2 | 0x40000000, 10, 0, 0, 0, 0});  // hover also on item 1
+    item(0, 0)[MI_LINK] = 1;
+    item(0, 0)[MI_NAV] = 5;
+    menu({-1, 0, 0x1000, 1, 2, 0, 11, 0, 0, 0, 0});  // not responsive: never hit itself
+    item(0, 1)[MI_NAV] = 7;
+    menu({-1, 0, 0x1000, 2, 99, 2 | 0x1000, 11, 0, 0, 0, 0});  // catches the pointer anywhere
+    mouseAt(60, 60);
+    MENUtick();
+    EXPECT_NE(item(0, 0)[MI_EVENTS] & 0x10000000, 0);
+    EXPECT_NE(item(0, 1)[MI_EVENTS] & 0x10000000, 0);
+    EXPECT_NE(item(0, 2)[MI_EVENTS] & 0x10000000, 0);
+    // Its own miss still hit (0x7F000000); then the hovered items' words were copied
+    // over its own, the last in order winning.
+    EXPECT_EQ(item(0, 2)[MI_NAV], 7);
+    EXPECT_EQ(item(0, 2)[MI_PIXEL], item(0, 1)[MI_PIXEL]);
+    mouseAt(5, 5);
+    MENUtick();
+    EXPECT_EQ(item(0, 1)[MI_EVENTS] & 0x10000000, 0);
+}
+
 TEST_F(Menus, ItemThatEndsTheTestsHidesThePointerFromLaterItems) {
     solidCell(10, 100, 50, 50);
     solidCell(11, 101, 50, 50);
