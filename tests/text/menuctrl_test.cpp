@@ -121,6 +121,10 @@ TEST_F(Menus, WaitsRepeatUntilTheirTestHolds) {
     EXPECT_NE(menu({60, 3, 0x0013, 1, 1}), 0u);
     EXPECT_EQ(menu({60, 3, 0x0013, 1, 0}), 0u);
 
+    // A menu outside 0-63 gives 0 at once rather than waiting for ever.
+    EXPECT_EQ(menu({60, 70, 0x0012, 75, 1, 3, 0xF1}), 0u);
+    EXPECT_EQ(GlobalVars[60], 0);
+
     // The release wait ends with the release and gives 1.
     InputState.cur.released = 0;
     EXPECT_NE(menu({60, 0, 0x203F}), 0u);

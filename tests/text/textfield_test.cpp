@@ -103,6 +103,16 @@ TEST_F(Fields, CaretKeysOverWrappedLines) {
     }
 }
 
+TEST_F(Fields, LineNarrowerThanACharacterStillDraws) {
+    for (int32_t width : {0, 1}) {
+        define(100, width);
+        imm({-1, 144, 0, sj("あいう").c_str()});  // one character per piece
+        EXPECT_EQ(TextEntry.redraw, 1);
+        IMMdrawField(0, nullptr, nullptr);  // draws and comes back
+        EXPECT_EQ(TextEntry.redraw, 0);
+    }
+}
+
 TEST_F(Fields, DeleteAndBackspaceTakeWholeCharacters) {
     define(100, 40);
     imm({-1, 144, 0, ("a" + sj("あ") + "b").c_str()});
