@@ -83,7 +83,11 @@ int32_t ENGframe(int32_t ticks) {
     EngineStateRec& e = EngineState;
     e.frameStart = PLTnowMs();
     IMEsync();
-    if (TextEntryImeEvent) INPclearTriggers(1, 1, 0, 0);
+    // An IME event (a composition, a candidate list) took keys the input tick will also
+    // report: this frame's ticks clear their triggers, and the first one consumes the
+    // event. (The original cleared them before the input tick, which recomputed them,
+    // and never consumed it.)
+    const bool imeEvent = TextEntryImeEvent != 0;
 
     FrameClock.lastTicks = 0;
     e.requestedTicks = ticks;
@@ -95,6 +99,10 @@ int32_t ENGframe(int32_t ticks) {
         }
         if (AppState.drawing == 0) return 1;
         INPtick();
+        if (imeEvent) {
+            INPclearTriggers(1, 1, 0, 0);
+            TextEntryImeEvent = 0;
+        }
         if ((e.active == 1 && e.previouslyActive == 0) || e.quietRequest) {
             e.quietCountdown = 1000 / FrameClock.period;
             e.quietRequest = 0;

@@ -38,6 +38,9 @@
 #include "text/pagewait.h"
 #include "text/render.h"
 #include "text/standins.h"
+#include "text/menuctrl.h"
+#include "text/textfield.h"
+#include "app/ime.h"
 
 #include <cstring>
 
@@ -89,6 +92,9 @@ void APPresetAll() {
     MSWresetCommands();
     MSWresetPlates();
     TXTreset();
+    IMEreset();
+    MENUreset();
+    IMMreset();
     APPframesRun = 0;
 }
 

@@ -239,13 +239,7 @@ void KeyReset(VmToken*) {
         s = MenuInputSnapshot{};
         return;
     }
-    std::memcpy(s.cur, InputCodeState.curCodes, sizeof s.cur);
-    std::memcpy(s.down, InputCodeState.downCodes, sizeof s.down);
-    std::memcpy(s.up, InputCodeState.upCodes, sizeof s.up);
-    const InputStateRec& i = InputState;
-    const uint32_t masks[9] = {i.cur.held,     i.cur.pressed,   i.cur.released,  i.cur.fastRepeat, i.cur.slowRepeat,
-                               i.mousePressed, i.mouseReleased, i.mouseHeld,     i.mouseRepeat};
-    std::memcpy(s.masks, masks, sizeof masks);
+    MENUcopyInput(&s);
 }
 
 void Mouse(VmToken* t) {

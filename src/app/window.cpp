@@ -217,7 +217,15 @@ int64_t WINwndProc(PLTwindow window, uint32_t message, uint64_t wParam, int64_t 
         break;
     case PLTM_IME_STARTCOMPOSITION:
     case PLTM_IME_ENDCOMPOSITION:
-    case PLTM_IME_COMPOSITION: {
+    case PLTM_IME_COMPOSITION:
+    case PLTM_IME_SETCONTEXT:
+    case PLTM_IME_NOTIFY:
+    case PLTM_IME_CONTROL:
+    case PLTM_IME_COMPOSITIONFULL:
+    case PLTM_IME_SELECT:
+    case PLTM_IME_CHAR:
+    case PLTM_IME_KEYDOWN:
+    case PLTM_IME_KEYUP: {
         int64_t result = 0;
         if (IMEhandleMessage(window, &message, &wParam, &lParam, &result)) return result;
         break;

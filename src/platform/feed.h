@@ -30,3 +30,5 @@ void PLTfeedJoyPov(int joy, uint32_t pov);
 // converted, in characters; an empty text ends the composition.
 void PLTfeedComposition(PLTwindow w, const char* utf8, int caretChars, int targetStart, int targetLength);
 void PLTfeedResult(PLTwindow w, const char* utf8);
+// The same with one attribute per character given directly (a scripted input method).
+void PLTfeedCompositionAttrs(PLTwindow w, const char* utf8, const uint8_t* charAttrs, int count, int caretChars);

@@ -266,6 +266,18 @@ void PLTfeedJoyPov(int joy, uint32_t pov) {
     pushBounded(g_joyEvents, PLTjoyEvent{(uint8_t)joy, PLTJOY_POV, 0, pov});
 }
 
+namespace {
+void postComposition(PLTwindow w, bool was) {
+    if (!w) return;
+    if (!was && !g_comp.empty()) PLTpostMessage(w, PLTM_IME_STARTCOMPOSITION, 0, 0);
+    if (was || !g_comp.empty())
+        PLTpostMessage(w, PLTM_IME_COMPOSITION, 0, PLTGCS_COMPSTR | PLTGCS_COMPATTR | PLTGCS_CURSORPOS);
+    if (was && g_comp.empty()) PLTpostMessage(w, PLTM_IME_ENDCOMPOSITION, 0, 0);
+}
+}  // namespace
+
+// Without a clause being converted everything is input; with one, the text around it
+// counts as converted.
 void PLTfeedComposition(PLTwindow w, const char* utf8, int caretChars, int targetStart, int targetLength) {
     if (!g_textOpen) return;
     bool was = !g_comp.empty();
@@ -275,14 +287,25 @@ void PLTfeedComposition(PLTwindow w, const char* utf8, int caretChars, int targe
         targetStart = std::min(targetStart, (int)kTextCap);
         size_t a = byteOfChar(g_comp, targetStart);
         size_t b = byteOfChar(g_comp, targetStart + std::min(targetLength, (int)kTextCap));
+        std::fill(g_compAttr.begin(), g_compAttr.end(), PLTATTR_CONVERTED);
         std::fill(g_compAttr.begin() + (ptrdiff_t)a, g_compAttr.begin() + (ptrdiff_t)b, PLTATTR_TARGET);
     }
     g_compCaret = (int)byteOfChar(g_comp, std::max(caretChars, 0));
-    if (!w) return;
-    if (!was && !g_comp.empty()) PLTpostMessage(w, PLTM_IME_STARTCOMPOSITION, 0, 0);
-    if (was || !g_comp.empty())
-        PLTpostMessage(w, PLTM_IME_COMPOSITION, 0, PLTGCS_COMPSTR | PLTGCS_COMPATTR | PLTGCS_CURSORPOS);
-    if (was && g_comp.empty()) PLTpostMessage(w, PLTM_IME_ENDCOMPOSITION, 0, 0);
+    postComposition(w, was);
+}
+
+void PLTfeedCompositionAttrs(PLTwindow w, const char* utf8, const uint8_t* charAttrs, int count, int caretChars) {
+    if (!g_textOpen) return;
+    bool was = !g_comp.empty();
+    g_comp = toSjisBounded(utf8);
+    g_compAttr.assign(g_comp.size(), PLTATTR_INPUT);
+    for (int c = 0; c < count; c++) {
+        size_t a = byteOfChar(g_comp, c), b = byteOfChar(g_comp, c + 1);
+        if (a >= b) break;
+        std::fill(g_compAttr.begin() + (ptrdiff_t)a, g_compAttr.begin() + (ptrdiff_t)b, charAttrs[c]);
+    }
+    g_compCaret = (int)byteOfChar(g_comp, std::max(caretChars, 0));
+    postComposition(w, was);
 }
 
 void PLTfeedResult(PLTwindow w, const char* utf8) {

@@ -44,6 +44,14 @@ enum : uint32_t {
     PLTM_IME_STARTCOMPOSITION = 0x010D,
     PLTM_IME_ENDCOMPOSITION = 0x010E,
     PLTM_IME_COMPOSITION = 0x010F,
+    PLTM_IME_SETCONTEXT = 0x0281,
+    PLTM_IME_NOTIFY = 0x0282,
+    PLTM_IME_CONTROL = 0x0283,
+    PLTM_IME_COMPOSITIONFULL = 0x0284,
+    PLTM_IME_SELECT = 0x0285,
+    PLTM_IME_CHAR = 0x0286,
+    PLTM_IME_KEYDOWN = 0x0290,
+    PLTM_IME_KEYUP = 0x0291,
     PLTM_USER = 0x0400,  // private messages start here
 };
 
@@ -245,9 +253,10 @@ uint32_t PLTjoyGeneration();  // changes whenever a joystick comes or goes
 // ------------------------------------------------------------------ text input
 // The input method: open or closed (typed text arrives only while open); the string
 // being composed, code page 932, with the caret and one attribute per byte (0 input,
-// 1 the clause being converted); and the finished strings. Changes are also posted as
+// 1 the clause being converted, 2 converted text around it; the IME's codes 3-5 come
+// only from a scripted input method); and the finished strings. Changes are also posted as
 // PLTM_IME_STARTCOMPOSITION / PLTM_IME_COMPOSITION / PLTM_IME_ENDCOMPOSITION.
-enum : uint8_t { PLTATTR_INPUT = 0, PLTATTR_TARGET = 1 };
+enum : uint8_t { PLTATTR_INPUT = 0, PLTATTR_TARGET = 1, PLTATTR_CONVERTED = 2 };
 void PLTtextInputOpen(int open);
 int PLTtextInputIsOpen();
 void PLTtextInputRect(const PLTrect& pageRect);  // where the candidate list may go

@@ -27,11 +27,13 @@
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "text/facetags.h"
+#include "text/menuctrl.h"
 #include "text/msgblock.h"
 #include "text/msgcmd.h"
 #include "text/msgwin.h"
 #include "text/pagewait.h"
 #include "text/styletags.h"
+#include "text/textfield.h"
 
 // clang-format off
 CmdRec CmdTable[kCmdCount + 1] = {
@@ -418,8 +420,8 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 380 */ {"ColFilter", CMPemitCommand, ColFilter, 0x10100, -1, 0x1, -997, 0, 4, 16, 0},
     /* 381 */ {"GetAppInfo", CMPemitCommand, GetAppInfo, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 382 */ {"SetAppInfo", CMPemitCommand, SetAppInfo, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 383 */ {"MenuCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
-    /* 384 */ {"IMMCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
+    /* 383 */ {"MenuCtrl", CMPemitCommand, MenuCtrl, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
+    /* 384 */ {"IMMCtrl", CMPemitCommand, IMMCtrl, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
     /* 385 */ {"EvtCtrl", CMPemitCommand, EvtCtrl, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
     /* 386 */ {"FreeDBCtrl", CMPemitCommand, FreeDBCtrl, 0x10100, -1, 0x1, -997, 0, 3, 999, 0},
     /* 387 */ {"SLGPrmCtrl", CMPemitCommand, SLGPrmCtrl, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},

@@ -8,8 +8,6 @@ int32_t EXCprocess() {
     TRACE("EXCprocess");
     return TXTstandinExcResult;
 }
-void MENUtick() { TRACE("MENUtick"); }
-
 
 uint32_t EXCstandinFlags[16];
 int32_t EXCstandinQueue[16];
@@ -27,6 +25,3 @@ int32_t EXCqueue(int32_t op, int32_t menu, int32_t n, const int32_t* data) {
     return 0;
 }
 
-
-int32_t MenuCaptureFlag;
-MenuInputSnapshot MenuSnapshot;

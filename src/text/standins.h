@@ -3,7 +3,6 @@
 #include <cstdint>
 
 int32_t EXCprocess();  // bit 0: a modal popup menu ran
-void MENUtick();
 extern int32_t ExitVoiceCharacter;  // set by the popup command menus
 
 extern int32_t TXTstandinExcResult;  // test control: what EXCprocess returns
@@ -20,11 +19,4 @@ extern int32_t EXCstandinQueue[16];   // test record: the queue, head first
 extern int32_t EXCstandinQueueCount;
 
 
-
-// The MenuCtrl engine's input snapshot, written by KeyReset unless it captures input.
-struct MenuInputSnapshot {
-    uint8_t cur[352], down[352], up[352];
-    uint32_t masks[9];  // held, pressed, released, fast, slow; mouse pressed, released, held, repeat
-};
-extern int32_t MenuCaptureFlag;
-extern MenuInputSnapshot MenuSnapshot;
+#include "text/menuctrl.h"  // MENUtick, MenuSnapshot and MenuCaptureFlag

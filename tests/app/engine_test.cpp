@@ -99,11 +99,16 @@ TEST_F(Engine, ModalPopupMenuHoldsScriptsButNotInput) {
     EXPECT_EQ(count("CHIPupdateAll"), 0);
 }
 
-TEST_F(Engine, ImeEventClearsTriggersAtFrameStart) {
+TEST_F(Engine, ImeEventClearsTheTriggersOfTheNextTicksOnce) {
     TextEntryImeEvent = 1;
-    ENGframe(0);
-    EXPECT_EQ(INPcurrentClears, 1);
-    EXPECT_EQ(TextEntryImeEvent, 1);  // the text-entry fields clear it
+    ENGframe(0);  // no input tick ran: the event waits
+    EXPECT_EQ(INPcurrentClears, 0);
+    EXPECT_EQ(TextEntryImeEvent, 1);
+    ENGframe(2);
+    EXPECT_EQ(INPcurrentClears, 2);  // after each input tick of the frame
+    EXPECT_EQ(TextEntryImeEvent, 0);
+    ENGframe(1);
+    EXPECT_EQ(INPcurrentClears, 2);
 }
 
 TEST_F(Engine, QuitRequestDestroysTheWindowAtTheNextTick) {

@@ -256,7 +256,7 @@ TEST_F(Seam, CompositionAndResultInCodePage932) {
     ASSERT_EQ(PLTtextComposition(buf, sizeof buf, attrs, &caret), 8);
     EXPECT_STREQ(buf, "\x8A\xBF\x8E\x9A\x82\xA9\x82\xC8");
     EXPECT_EQ(caret, 6);
-    const uint8_t expect[8] = {1, 1, 1, 1, 0, 0, 0, 0};
+    const uint8_t expect[8] = {1, 1, 1, 1, 2, 2, 2, 2};  // the text after the clause is converted
     EXPECT_EQ(std::memcmp(attrs, expect, 8), 0);
     EXPECT_EQ(messages(), (std::vector<uint32_t>{PLTM_IME_STARTCOMPOSITION, PLTM_IME_COMPOSITION}));
     // A buffer too small for the whole string is cut between characters.

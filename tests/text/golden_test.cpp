@@ -7,6 +7,7 @@
 #include "graphics/drawcell.h"
 #include "graphics/picdecode.h"
 #include "graphics/surface.h"
+#include "golden.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "platform/png_write.h"
@@ -32,28 +33,7 @@ std::string sj(const char* utf8) { return SJISfromUtf8(utf8); }
 
 // "" when the pixels equal the golden picture (colour bytes only), else what differs.
 std::string compareGolden(const std::string& name, const uint32_t* px, int w, int h, int pitchPx) {
-    const std::string path = KESTREL_SOURCE_DIR "/tests/golden/" + name + ".png";
-    const char* update = std::getenv("KESTREL_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1")
-        return PNGwriteBGRX(path.c_str(), px, w, h, pitchPx * 4) ? "" : "cannot write " + path;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int bits = 0, gw = 0, gh = 0;
-    if (!PNGgetInfo(file.data(), file.size(), &bits, &gw, &gh)) return "no golden picture " + path;
-    if (gw != w || gh != h) return "golden size differs";
-    std::vector<uint32_t> want((size_t)w * h);
-    if (!PNGdecode((uint8_t*)want.data(), 4, w * 4, file.data(), file.size())) return "golden does not decode";
-    size_t differing = 0;
-    int fx = 0, fy = 0;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            if ((px[(size_t)y * pitchPx + x] & 0xFFFFFF) != (want[(size_t)y * w + x] & 0xFFFFFF) && differing++ == 0) {
-                fx = x;
-                fy = y;
-            }
-    if (!differing) return "";
-    return std::to_string(differing) + " pixels differ, the first at (" + std::to_string(fx) + ", " +
-           std::to_string(fy) + ")";
+    return GOLDENcompareFile(KESTREL_SOURCE_DIR "/tests/golden/" + name + ".png", px, w, h, pitchPx);
 }
 std::string compareSurface(const std::string& name, int32_t surface) {
     const DXGLSurface* s = DXGLsurf(surface);

@@ -241,6 +241,10 @@ void HLqueueComposition(const char* utf8, int caretChars, int targetStart, int t
     std::string s = utf8 ? utf8 : "";
     queue([=] { PLTfeedComposition(g_handle, s.c_str(), caretChars, targetStart, targetLength); });
 }
+void HLqueueCompositionAttrs(const char* utf8, const std::vector<uint8_t>& charAttrs, int caretChars) {
+    std::string s = utf8 ? utf8 : "";
+    queue([=] { PLTfeedCompositionAttrs(g_handle, s.c_str(), charAttrs.data(), (int)charAttrs.size(), caretChars); });
+}
 void HLqueueResult(const char* utf8) {
     std::string s = utf8 ? utf8 : "";
     queue([=] { PLTfeedResult(g_handle, s.c_str()); });

@@ -95,6 +95,8 @@ void HLqueueJoyButton(int joy, int button, int down);
 void HLqueueJoyPov(int joy, uint32_t pov);
 void HLqueueComposition(const char* utf8, int caretChars, int targetStart = 0, int targetLength = 0);
 void HLqueueResult(const char* utf8);
+// A composition whose characters carry the given attributes (0-5), one per character.
+void HLqueueCompositionAttrs(const char* utf8, const std::vector<uint8_t>& charAttrs, int caretChars);
 int HLpendingInput();  // events queued and not yet delivered
 
 // The pointer as the engine left it: the cursor shown and its frame, how often the

@@ -1,0 +1,110 @@
+// The menu engine's tick with all 64 menus active and all 64 items of each defined:
+// hit tests under the pointer, 32 triggers per item, frame animation. Beside it, a copy
+// of the menu records' bytes. "x 1 ms" is the tick's time over a millisecond (the
+// tick must stay well under it), "x memcpy" its time over the copy's.
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <vector>
+#include "app/buttons.h"
+#include "app/devices.h"
+#include "graphics/cell.h"
+#include "graphics/surface.h"
+#include "text/menuctrl.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void setUp() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    MENUreset();
+    DXGLcreateSurf(100, 40, 20, 0);
+    DXGLfillRect(100, nullptr, 0xFF102030);
+    CellFrame table[3] = {{0, 0, 20, 20, 0, 0}, {20, 0, 20, 20, 0, 0}, {}};
+    DXGLsetCellTable(100, table, 1);
+    for (int32_t n = 1; n <= 1000; n++) {
+        CellRec* c = CELLallocContext(n);
+        c->srcSurface = 100;
+        c->srcW = 40;
+        c->srcH = 20;
+        c->posX = (n % 20) * 40;
+        c->posY = (n / 20) * 12;
+        c->shown = 1;
+    }
+    for (int32_t m = 0; m < kMenuCount; m++) {
+        MenuRec& r = MenuDef[m];
+        r.h[MH_FLAGS] = 0x1000003;
+        for (int32_t i = 0; i < kMenuItems; i++) {
+            int32_t* it = r.items[i].w;
+            it[MI_KIND] = 2;
+            it[MI_FLAGS] = 0x1000703;
+            it[MI_CELL] = 1 + (m * kMenuItems + i) % 1000;
+            it[MI_SURFACE] = 100;
+            for (int32_t s = 0; s < 8; s++) {
+                it[MI_FRAMES + 32 * s] = 0, it[MI_FRAMES + 32 * s + 2] = 3;
+                it[MI_FRAMES + 32 * s + 4] = 1, it[MI_FRAMES + 32 * s + 6] = 2;
+            }
+            for (int32_t j = 0; j < 32; j++) {
+                it[MI_TRIGGERS + 4 * j] = 0x1F000014;  // every mask, value 1 up to 1000
+                it[MI_TRIGGERS + 4 * j + 1] = 1000;
+            }
+        }
+    }
+    MouseState.x = InputState.cursorX = 410;
+    MouseState.y = InputState.cursorY = 300;
+    InputState.cur.pressed = InputState.cur.held = 0x30;
+}
+
+double copySeconds() {
+    static double t = 0;
+    if (t > 0) return t;
+    std::vector<uint8_t> a(sizeof MenuDef, 1), b(sizeof MenuDef);
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 50; i++) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+    }
+    t = std::chrono::duration<double>(Clock::now() - t0).count() / 50;
+    return t;
+}
+
+void report(benchmark::State& st, Clock::time_point t0) {
+    const double per = std::chrono::duration<double>(Clock::now() - t0).count() / (double)st.iterations();
+    st.counters["x 1 ms"] = per / 0.001;
+    st.counters["x memcpy"] = per / copySeconds();
+}
+
+void BM_menuTickAllActive(benchmark::State& st) {
+    setUp();
+    copySeconds();
+    MENUtick();
+    const auto t0 = Clock::now();
+    for (auto _ : st) {
+        MENUtick();
+        benchmark::ClobberMemory();
+    }
+    report(st, t0);
+}
+
+void BM_memcpyMenuRecords(benchmark::State& st) {
+    setUp();
+    std::vector<uint8_t> b(sizeof MenuDef);
+    copySeconds();
+    const auto t0 = Clock::now();
+    for (auto _ : st) {
+        std::memcpy(b.data(), MenuDef, sizeof MenuDef);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)sizeof MenuDef);
+    report(st, t0);
+}
+
+BENCHMARK(BM_menuTickAllActive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_memcpyMenuRecords)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
