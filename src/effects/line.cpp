@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "base/checked.h"
 #include "effects/efftable.h"
 #include "effects/quadscan.h"
@@ -38,7 +41,27 @@ Levels levelsOf(uint32_t colour, int64_t f, int64_t dw, const int32_t* toneAdd) 
     return l;
 }
 
-uint32_t mixPixel(const Levels& l, int32_t j, uint32_t old) {
+#ifdef __SSE2__
+// The same in four 16-bit lanes: multiply, shift, two saturating adds, pack.
+struct LevelLanes {
+    __m128i colour[17], wd[17], add;
+    explicit LevelLanes(const Levels& l) {
+        for (int32_t j = 0; j <= 16; j++) {
+            colour[j] = _mm_setr_epi16((int16_t)l.colour[j][0], (int16_t)l.colour[j][1], (int16_t)l.colour[j][2],
+                                       (int16_t)l.colour[j][3], 0, 0, 0, 0);
+            wd[j] = _mm_set1_epi16((int16_t)l.wd[j]);
+        }
+        add = _mm_setr_epi16((int16_t)l.add[0], (int16_t)l.add[1], (int16_t)l.add[2], (int16_t)l.add[3], 0, 0, 0, 0);
+    }
+    uint32_t mix(int32_t j, uint32_t old) const {
+        const __m128i o = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int32_t)old), _mm_setzero_si128());
+        const __m128i t = _mm_adds_epi16(_mm_adds_epi16(colour[j], _mm_srai_epi16(_mm_mullo_epi16(o, wd[j]), 7)), add);
+        return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(t, t));
+    }
+};
+#endif
+
+[[maybe_unused]] uint32_t mixPixel(const Levels& l, int32_t j, uint32_t old) {
     uint32_t out = 0;
     for (int32_t c = 0; c < 4; c++) {
         const int32_t v = sat16(sat16(l.colour[j][c] + lane((int32_t)((old >> (8 * c)) & 0xFF), l.wd[j])) + l.add[c]);
@@ -103,6 +126,20 @@ int32_t BLTline(int32_t dstSurface, const Rectangle*, const Rectangle* clipRect,
         f = dw == 255 ? (srcWeights ? srcWeights[0] : 0) : 255 - dw;
     }
     const Levels lv = levelsOf((uint32_t)p[0], f, dw, toneAdd);
+#ifdef __SSE2__
+    const LevelLanes lanes(lv);
+#endif
+    // Levels that leave the pixel as it is (no coverage, no addend) or that do not read
+    // it (a weight of 0 on the destination) skip the mix.
+    bool keep[17], fixed[17];
+    uint32_t fixedPx[17];
+    const bool noAdd = !lv.add[0] && !lv.add[1] && !lv.add[2] && !lv.add[3];
+    for (int32_t j = 0; j <= 16; j++) {
+        keep[j] = noAdd && lv.wd[j] == 128 && lv.colour[j][0] == 0 && lv.colour[j][1] == 0 && lv.colour[j][2] == 0 &&
+                  lv.colour[j][3] == 0;
+        fixed[j] = lv.wd[j] == 0;
+        fixedPx[j] = mixPixel(lv, j, 0);
+    }
 
     Rect64 clip{0, 0, ds->width, ds->height};
     if (clipRect && !RECTclipPair(nullptr, &clip, RECTwiden(*clipRect))) return 1;
@@ -119,16 +156,32 @@ int32_t BLTline(int32_t dstSurface, const Rectangle*, const Rectangle* clipRect,
             corr = e.sign * du.sign < 0 ? qv : -qv;
         }
         uint32_t* drow = DXGLpixel(ds, 0, (int32_t)r.y);
-        for (int64_t x = sp.first; x < sp.end; x++) {
-            const int64_t b = sp.u + corr, a = sp.v;
+        const QSfixed U(sp.u, sp.du), V(sp.v, sp.dv);
+        // Where no coverage leaves pixels as they are, only the band's own columns are
+        // walked. Huge positions wrap, so the walk is narrowed only when they cannot.
+        int64_t lo = 0, hi = sp.end - sp.first;
+        if (keep[0] && QSfits(sp.u, sp.du) && QSfits(sp.v, sp.dv)) {
+            QSnarrow(U, hi, -corr, rampOut - corr, &lo, &hi);
+            QSnarrow(V, hi, 16, aEnd, &lo, &hi);
+        }
+        uint64_t pu = (uint64_t)U.pos + (uint64_t)lo * (uint64_t)U.inc, pv = (uint64_t)V.pos + (uint64_t)lo * (uint64_t)V.inc;
+        for (int64_t x = sp.first + lo; x < sp.first + hi; x++, pu += (uint64_t)U.inc, pv += (uint64_t)V.inc) {
+            const int64_t b = U.valueOf((int64_t)pu) + corr, a = V.valueOf((int64_t)pv);
             int32_t j = 0;
             if (b < 0 || a < 16 || a >= aEnd) j = 0;
             else if (b < 16) j = (int32_t)b;
             else if (b < rampIn) j = 16;
             else if (b < rampOut) j = (int32_t)(rampOut - b);
+            if (keep[j]) continue;
+            if (fixed[j]) {
+                drow[x] = fixedPx[j];
+                continue;
+            }
+#ifdef __SSE2__
+            drow[x] = lanes.mix(j, drow[x]);
+#else
             drow[x] = mixPixel(lv, j, drow[x]);
-            QSadvance(sp.u, sp.du);
-            QSadvance(sp.v, sp.dv);
+#endif
         }
     });
     return 1;

@@ -81,3 +81,34 @@ bool QSspanOf(const QSrow& r, const Rect64& clip, bool inclusive, const QSstep& 
     QSadvanceBy(out->v, out->dv, out->first - r.xl);
     return true;
 }
+
+namespace {
+// The first i in [0, n] where pred(i) holds, pred being false then true along i.
+template <class P>
+int64_t firstWhere(int64_t n, P pred) {
+    int64_t lo = 0, hi = n;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (pred(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+}  // namespace
+
+void QSnarrow(const QSfixed& f, int64_t n, int64_t from, int64_t to, int64_t* lo, int64_t* hi) {
+    int64_t a, b;
+    if (f.inc == 0) {
+        const int64_t v = f.at(0);
+        a = 0;
+        b = v >= from && v < to ? n : 0;
+    } else if (f.inc > 0) {
+        a = firstWhere(n, [&](int64_t i) { return f.at(i) >= from; });
+        b = firstWhere(n, [&](int64_t i) { return f.at(i) >= to; });
+    } else {
+        a = firstWhere(n, [&](int64_t i) { return f.at(i) < to; });
+        b = firstWhere(n, [&](int64_t i) { return f.at(i) < from; });
+    }
+    if (a > *lo) *lo = a;
+    if (b < *hi) *hi = b;
+}

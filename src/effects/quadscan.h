@@ -100,3 +100,30 @@ struct QSspan {
     QSstep du, dv;
 };
 bool QSspanOf(const QSrow& r, const Rect64& clip, bool inclusive, const QSstep& du, const QSstep& dv, QSspan* out);
+
+// A stepper with its value as one 48.16 number, for the inner loops: the value after n
+// advances is at(n), one shift away. A falling stepper's value is the ceiling of the
+// fixed-point number, a rising one's the floor, exactly as the stepper carries.
+struct QSfixed {
+    int64_t pos, inc;
+    int64_t bias;  // 65535 for a falling stepper: the shift then rounds up
+    QSfixed(int64_t v, const QSstep& s)
+        : pos((int64_t)((uint64_t)v << 16) + (s.sign < 0 ? -s.acc : s.acc)),
+          inc(s.step * 65536 + (s.sign < 0 ? -s.frac : s.frac)),
+          bias(s.sign < 0 ? 65535 : 0) {}
+    int64_t valueOf(int64_t p) const { return (p + bias) >> 16; }
+    int64_t at(int64_t n) const { return valueOf((int64_t)((uint64_t)pos + (uint64_t)n * (uint64_t)inc)); }
+};
+// Bounds of a row's 48.16 walk that keep every position of a row of up to 32767
+// columns from overflowing, so that the values stay monotone: a step per column this
+// large leaves at most one sample in a source anyway.
+constexpr int64_t kQSmaxInc = int64_t{1} << 46;
+constexpr int64_t kQSmaxValue = int64_t{1} << 46;
+inline bool QSfits(int64_t v, const QSstep& s) {
+    const int64_t inc = s.step * 65536 + s.frac;
+    return v > -kQSmaxValue && v < kQSmaxValue && inc > -kQSmaxInc && inc < kQSmaxInc;
+}
+
+// Narrows [*lo, *hi) to the steps i in [0, n) at which f.at(i) lies in [from, to): the
+// value is monotone along a row, so they are one run.
+void QSnarrow(const QSfixed& f, int64_t n, int64_t from, int64_t to, int64_t* lo, int64_t* hi);

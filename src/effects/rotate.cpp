@@ -8,17 +8,6 @@
 namespace {
 constexpr int64_t kPivotLimit = int64_t{1} << 32;
 
-// Samples gathered for one run of a row and finished onto it in one call.
-struct RunBuffer {
-    static constexpr int32_t kSize = 1024;
-    uint32_t px[kSize];
-    int32_t n = 0;
-    uint32_t* dst = nullptr;
-    void flush(const BLTfinish& f) {
-        if (n) BLTfinishRow(f, dst, px, n);
-        n = 0;
-    }
-};
 }  // namespace
 
 int32_t BLTrotate(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, const int32_t*,
@@ -70,23 +59,27 @@ int32_t BLTrotate(int32_t dstSurface, const Rectangle* dstRect, const Rectangle*
     // surface's pixels.
     const int64_t uLo = std::max<int64_t>(S.left, 0), uHi = std::min<int64_t>(S.right, ss->width);
     const int64_t vLo = std::max<int64_t>(S.top, 0), vHi = std::min<int64_t>(S.bottom, ss->height);
-    RunBuffer run;
+    const uint8_t* spix = ss->pixels;
+    const int64_t pitch = ss->pitch;
     QSscanner(q).scan(clip, [&](const QSrow& r) {
         QSspan sp;
         if (!QSspanOf(r, clip, false, du, dv, &sp)) return;
-        uint32_t* drow = DXGLpixel(ds, 0, (int32_t)r.y);
-        for (int64_t x = sp.first; x < sp.end; x++) {
-            if (sp.u >= uLo && sp.u < uHi && sp.v >= vLo && sp.v < vHi) {
-                if (!run.n) run.dst = drow + x;
-                run.px[run.n++] = *DXGLpixel(ss, (int32_t)sp.u, (int32_t)sp.v);
-                if (run.n == RunBuffer::kSize) run.flush(f);
-            } else {
-                run.flush(f);
-            }
-            QSadvance(sp.u, sp.du);
-            QSadvance(sp.v, sp.dv);
+        // A walk too far out to step without overflow has no sample in the source.
+        if (!QSfits(sp.u, sp.du) || !QSfits(sp.v, sp.dv)) return;
+        const QSfixed U(sp.u, sp.du), V(sp.v, sp.dv);
+        const int64_t n = sp.end - sp.first;
+        int64_t lo = 0, hi = n;
+        QSnarrow(U, n, uLo, uHi, &lo, &hi);
+        QSnarrow(V, n, vLo, vHi, &lo, &hi);
+        uint32_t* drow = DXGLpixel(ds, 0, (int32_t)r.y) + sp.first;
+        uint32_t buf[1024];
+        int64_t pu = U.pos + lo * U.inc, pv = V.pos + lo * V.inc;
+        for (int64_t i = lo; i < hi; i += 1024) {
+            const int32_t m = (int32_t)(hi - i < 1024 ? hi - i : 1024);
+            for (int32_t k = 0; k < m; k++, pu += U.inc, pv += V.inc)
+                buf[k] = *(const uint32_t*)(spix + V.valueOf(pv) * pitch + U.valueOf(pu) * 4);
+            BLTfinishRow(f, drow + i, buf, m);
         }
-        run.flush(f);
     });
     return 1;
 }
