@@ -3,6 +3,7 @@
 #include "base/checked.h"
 #include "effects/fill.h"
 #include "effects/line.h"
+#include "effects/mask.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
@@ -17,7 +18,7 @@ CellRec BLTdefaultDraw;
 // Slots 32 + m hold the extended kernels; modes without one of their own draw with BLTdraw.
 const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
-    BLTfill, K0, K0, BLTrotate, K0, K0, BLTline, BLTpolyline,  // 32-39: 0 fills, 3 turns, 6/7 lines
+    BLTfill, K0, BLTmaskAlpha, BLTrotate, K0, K0, BLTline, BLTpolyline,  // 32-39: modes 0, 2, 3, 6, 7
     K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
     K0, BLThalve, K0, BLTpalette, BLTmosaic, K0, K0, K0,  // 48-55: 17 halves, 19 maps, 20 mosaic
     K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers

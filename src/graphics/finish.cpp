@@ -28,32 +28,21 @@ void BLTfinishPrepare(BLTfinish* f, uint32_t drawFlags, int32_t opacity, int32_t
     if (t < 255) f->variant |= kFinTone;
 }
 
-// One pixel of variant V. W(x, k) = x * ((k + 1) / 2) / 128 covers the cases k = 0
-// (gives 0) and k = 255 (gives x) by itself.
-template <unsigned V>
-static inline uint32_t finPx(const BLTfinish& f, uint32_t s, uint32_t d) {
-    constexpr bool keyed = (V & kFinKey) != 0;
-    constexpr bool srcA = (V & kFinSrcAlpha) != 0;
-    constexpr bool toned = (V & kFinTone) != 0;
-    constexpr unsigned m = (V >> kFinBlendShift) & 3;
-    if (keyed && s == f.key) return d;
-    int32_t sc[4], dc[4];
-    for (int c = 0; c < 4; c++) {
-        sc[c] = (int32_t)((s >> (8 * c)) & 0xFF);
-        dc[c] = (int32_t)((d >> (8 * c)) & 0xFF);
-    }
-    if (toned) {
-        for (int c = 0; c < 3; c++) sc[c] = clamp255(((sc[c] * f.kt) >> 7) + f.add[c]);
-        sc[3] = clamp255(sc[3] + f.add[3]);
-    }
-    if (!srcA && m == 0) return (uint32_t)sc[0] | (uint32_t)sc[1] << 8 | (uint32_t)sc[2] << 16 | (uint32_t)sc[3] << 24;
-    int32_t k;
-    if (!srcA) k = f.o;
-    else if (m == 0) k = sc[3];
-    else {
-        k = sc[3] * (f.o + 1) - 1;
-        k = (k < 0 ? 0 : k) >> 8;
-    }
+// The steps every finish shares: the bytes of a pixel, the tone of the source, and the
+// blend of a source over a destination with the factor k. W(x, k) = x * ((k + 1) / 2) / 128
+// covers the cases k = 0 (gives 0) and k = 255 (gives x) by itself.
+static inline void finBytes(uint32_t p, int32_t c[4]) {
+    for (int i = 0; i < 4; i++) c[i] = (int32_t)((p >> (8 * i)) & 0xFF);
+}
+static inline uint32_t finPack(const int32_t c[4]) {
+    return (uint32_t)c[0] | (uint32_t)c[1] << 8 | (uint32_t)c[2] << 16 | (uint32_t)c[3] << 24;
+}
+static inline void finTone(const BLTfinish& f, int32_t sc[4]) {
+    for (int c = 0; c < 3; c++) sc[c] = clamp255(((sc[c] * f.kt) >> 7) + f.add[c]);
+    sc[3] = clamp255(sc[3] + f.add[3]);
+}
+template <unsigned m>
+static inline uint32_t finBlend(const int32_t sc[4], const int32_t dc[4], int32_t k) {
     const int32_t ks = (k + 1) >> 1, kd = (256 - k) >> 1;
     uint32_t r = 0;
     for (int c = 0; c < 4; c++) {
@@ -64,6 +53,37 @@ static inline uint32_t finPx(const BLTfinish& f, uint32_t s, uint32_t d) {
         r |= (uint32_t)clamp255(v) << (8 * c);
     }
     return r;
+}
+// max(a * b - 1, 0) / 256: a factor scaled by another, 255 standing for one.
+static inline int32_t finScale(int32_t a, int32_t b) {
+    const int32_t k = a * b - 1;
+    return (k < 0 ? 0 : k) >> 8;
+}
+
+// One pixel of variant V. Masked, the mask value mv scales the factor in every blend and
+// for both alpha sources, and blend 0 mixes like blend 1 (its opacity is 255).
+template <unsigned V, bool masked = false>
+static inline uint32_t finPx(const BLTfinish& f, uint32_t s, uint32_t d, int32_t mv = 0) {
+    constexpr bool keyed = (V & kFinKey) != 0;
+    constexpr bool srcA = (V & kFinSrcAlpha) != 0;
+    constexpr bool toned = (V & kFinTone) != 0;
+    constexpr unsigned m = (V >> kFinBlendShift) & 3;
+    if (keyed && s == f.key) return d;
+    int32_t sc[4], dc[4];
+    finBytes(s, sc);
+    if (toned) finTone(f, sc);
+    int32_t k;
+    if (masked) {
+        k = srcA ? finScale(finScale(sc[3], mv), f.o + 1) : finScale(mv, f.o + 1);
+        if (k == 0) return d;
+    } else {
+        if (!srcA && m == 0) return finPack(sc);
+        if (!srcA) k = f.o;
+        else if (m == 0) k = sc[3];
+        else k = finScale(sc[3], f.o + 1);
+    }
+    finBytes(d, dc);
+    return finBlend<m>(sc, dc, k);
 }
 
 using RowFn = void (*)(const BLTfinish&, uint32_t*, const uint32_t*, int32_t);
@@ -76,6 +96,16 @@ static void row(const BLTfinish& f, uint32_t* dst, const uint32_t* src, int32_t 
 #define FIN_R4(b) row<b>, row<b + 1>, row<b + 2>, row<b + 3>
 static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FIN_R4(12),
                                           FIN_R4(16), FIN_R4(20), FIN_R4(24), FIN_R4(28)};
+#undef FIN_R4
+
+using MaskRowFn = void (*)(const BLTfinish&, uint32_t*, const uint32_t*, const uint8_t*, int32_t);
+template <unsigned V>
+static void maskRow(const BLTfinish& f, uint32_t* dst, const uint32_t* src, const uint8_t* mv, int32_t n) {
+    for (int32_t i = 0; i < n; i++) dst[i] = finPx<V, true>(f, src[i], dst[i], mv[i]);
+}
+#define FIN_R4(b) maskRow<b>, maskRow<b + 1>, maskRow<b + 2>, maskRow<b + 3>
+static const MaskRowFn kMaskRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FIN_R4(12),
+                                                  FIN_R4(16), FIN_R4(20), FIN_R4(24), FIN_R4(28)};
 #undef FIN_R4
 }  // namespace fin_scalar
 
@@ -221,4 +251,9 @@ void BLTfinishRow(const BLTfinish& f, uint32_t* dst, const uint32_t* src, int32_
     }
     if (gLevel < 0) BLTsimdLevel();
     gRows[v](f, dst, src, n);
+}
+
+void BLTfinishRowMask(const BLTfinish& f, uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t n) {
+    if (n <= 0) return;
+    fin_scalar::kMaskRows[f.variant & (kFinVariants - 1)](f, dst, src, mask, n);
 }

@@ -32,6 +32,11 @@ uint32_t BLTfinishPixel(const BLTfinish& f, uint32_t s, uint32_t d);
 // n pixels of src over dst; src and dst must not overlap unless they are equal.
 void BLTfinishRow(const BLTfinish& f, uint32_t* dst, const uint32_t* src, int32_t n);
 
+// The finish of the mask kernels: mask[i] (0-255) scales the factor of pixel i in every
+// blend and for both alpha sources; blend 0 mixes like blend 1 at opacity 255, so a mask
+// value of 255 gives a factor of 254, never a plain copy. A factor of 0 leaves the pixel.
+void BLTfinishRowMask(const BLTfinish& f, uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t n);
+
 // Instruction-set level of the row form: chosen once at start-up, settable by tests.
 constexpr int32_t kSimdScalar = 0;
 constexpr int32_t kSimdSSE2 = 1;
