@@ -1,7 +1,7 @@
 // The effect kernels on 800x600 pixels, each timed beside BLTdraw of the same pixels and
 // memcpy of the same bytes in the same loop, so that the ratios hold on a noisy machine:
 // palette map, mosaic, multi-draw, numbers, the colour filter, a mesh generator, the
-// rotation kernel and the line kernels.
+// rotation kernel, the line kernels and the mask kernels of modes 34 and 35.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "effects/colfilter.h"
 #include "effects/efftable.h"
 #include "effects/line.h"
+#include "effects/maskrange.h"
 #include "effects/mesh.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
@@ -187,7 +188,7 @@ void BM_meshRipple(benchmark::State& st) {
 }
 BENCHMARK(BM_meshRipple)->UseManualTime();
 
-// ---- Rotation and lines
+// ---- Rotation, lines and masks
 // args: angle (65536 a turn), blend (0 plain, 1 alpha 160). The whole page turned
 // about its centre; the turned picture covers about the page's pixels.
 void BM_rotate(benchmark::State& st) {
@@ -243,7 +244,47 @@ void BM_polyline(benchmark::State& st) {
     }, &c);
 }
 BENCHMARK(BM_polyline)->UseManualTime();
-// ---- end of rotation and lines
+
+// The mask: a blue ramp along each row, so that a gate draws runs of pixels.
+constexpr int32_t kMask = 5;
+void makeMask() {
+    [[maybe_unused]] static const bool ready = [] {
+        DXGLcreateSurf(kMask, W, H, kSurfHeap);
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) *DXGLpixel(SurfaceTable[kMask], x, y) = (uint32_t)((x + y) & 0xFF);
+        return true;
+    }();
+}
+
+// args: threshold (256: the range [0, 128) alone draws, half the pixels; 0 all)
+void BM_maskRange(benchmark::State& st) {
+    setUp();
+    makeMask();
+    CellRec c = cellOf(W, H);
+    const int32_t zero[4] = {}, prm[7] = {1, 0, 0, 0, 0, 128, (int32_t)st.range(0)};
+    const Rectangle r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLTmaskRange(kDst, &r, &r, zero, kSrc, &r, &r, zero, kMask, 0, 0, prm, zero, 0, 0xFFFFFF);
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_maskRange)->ArgName("threshold")->Arg(256)->Arg(0)->UseManualTime();
+
+void BM_maskAlphaAt(benchmark::State& st) {
+    setUp();
+    makeMask();
+    CellRec c = cellOf(W, H);
+    const int32_t zero[4] = {}, prm[6] = {1, 0, 0, 0, 0, 0};
+    const Rectangle r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLTmaskAlphaAt(kDst, &r, &r, zero, kSrc, &r, &r, zero, kMask, 0, 0, prm, zero, 0, 0xFFFFFF);
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_maskAlphaAt)->UseManualTime();
+// ---- end of rotation, lines and masks
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The effect kernels (rotation and lines included) and the mesh generators over slot
+// The effect kernels (rotation, lines and masks included) and the mesh generators over slot
 // bytes of any kind and any parameters: the first 64 bytes are sixteen numbers, the
 // rest lies in slot 0 as a table left by another kind (a grid header, placement
 // records, palette entries, polyline points).
@@ -8,6 +8,7 @@
 #include "effects/colfilter.h"
 #include "effects/efftable.h"
 #include "effects/line.h"
+#include "effects/maskrange.h"
 #include "effects/mesh.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
@@ -85,6 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         line[0] = 0;
         line[5] %= 16;
         BLTpolyline(2, nullptr, &clip, dw, 0, nullptr, nullptr, sw, 0, 0, 0, line, dw, 0, 0);
+        // The mask kernels of modes 34 and 35, masks of either surface, any origin.
+        const int32_t mask = v[9] & 1 ? 1 : 2, mp[7] = {v[10], v[11], v[12], v[13], v[14], v[15], v[0]};
+        BLTmaskRange(2, &dst, &clip, dw, 1, &src, v[9] & 2 ? &bounds : nullptr, sw, mask, 0, 0, mp, dw, 0,
+                     (uint32_t)v[14]);
+        BLTmaskAlphaAt(2, &dst, &clip, dw, v[9] & 4 ? 1 : 2, &src, nullptr, sw, mask, 0, 0, mp, dw, 0,
+                       (uint32_t)v[14]);
     }
     BLTcurDraw = nullptr;
     CFLTapplyCurves(2, v[1] & 1 ? 2 : 1, v[2], v[3] & 1, v + 4);

@@ -4,6 +4,7 @@
 #include "effects/fill.h"
 #include "effects/line.h"
 #include "effects/mask.h"
+#include "effects/maskrange.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
@@ -22,7 +23,8 @@ const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
     K0, BLThalve, K0, BLTpalette, BLTmosaic, K0, K0, K0,  // 48-55: 17 halves, 19 maps, 20 mosaic
     K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers
-    KD8, KD8,                                       // 64-79
+    K0, K0, BLTmaskRange, BLTmaskAlphaAt, K0, K0, K0, K0,  // 64-71: modes 34 and 35 mask
+    KD8,                                            // 72-79
 };
 #undef K0
 #undef K8
