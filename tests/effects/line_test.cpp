@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <random>
 #include <vector>
+#include "base/checked.h"
 #include "cmdcall.h"
 #include "effects/efftable.h"
 #include "effects/line.h"
@@ -234,7 +235,7 @@ TEST_F(Polyline, OnlyRecordsInsideTheTableAreRead) {
 TEST_F(Line, HostileParametersStayInBounds) {
     std::mt19937 rng(5);
     const int32_t vals[] = {0, 1, -1, 16, 2047, 2048, -2049, 65536, 1 << 24, INT32_MAX, INT32_MIN};
-    auto pick = [&] { return vals[rng() % (sizeof vals / sizeof vals[0])] + (int32_t)(rng() % 5) - 2; };
+    auto pick = [&] { return WRAPadd(vals[rng() % (sizeof vals / sizeof vals[0])], (int32_t)(rng() % 5) - 2); };
     uint8_t* t = TBLalloc(4, 24 * 16);
     for (int i = 0; i < 24 * 16; i++) t[i] = (uint8_t)rng();
     for (int i = 0; i < 3000; i++) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <random>
+#include "base/checked.h"
 #include "cmdcall.h"
 #include "effects/mask.h"
 #include "effects/maskrange.h"
@@ -256,7 +257,7 @@ TEST_F(MaskAt, CellsInModes34And35ThroughTheCompositor) {
 TEST_F(MaskAt, HostileParametersStayInBounds) {
     std::mt19937 rng(9);
     const int32_t vals[] = {0, 1, -1, 31, 32, 255, 256, INT32_MAX, INT32_MIN, 1 << 20};
-    auto pick = [&] { return vals[rng() % (sizeof vals / sizeof vals[0])] + (int32_t)(rng() % 3) - 1; };
+    auto pick = [&] { return WRAPadd(vals[rng() % (sizeof vals / sizeof vals[0])], (int32_t)(rng() % 3) - 1); };
     for (int i = 0; i < 2000; i++) {
         const Rectangle s{pick(), pick(), pick(), pick()}, d{pick(), pick(), pick(), pick()};
         const Rectangle clip{pick(), pick(), pick(), pick()};

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <random>
 #include <vector>
+#include "base/checked.h"
 #include "cmdcall.h"
 #include "effects/line.h"
 #include "effects/quadscan.h"
@@ -226,7 +227,7 @@ TEST_F(Rotate, ClipLimitsTheTurnedImage) {
 TEST_F(Rotate, HostileParametersStayInBounds) {
     std::mt19937 rng(7);
     const int32_t big[] = {0, 1, -1, 7, 40, -40, 65535, 1 << 20, -(1 << 20), INT32_MAX, INT32_MIN};
-    auto pick = [&] { return big[rng() % (sizeof big / sizeof big[0])] + (int32_t)(rng() % 3) - 1; };
+    auto pick = [&] { return WRAPadd(big[rng() % (sizeof big / sizeof big[0])], (int32_t)(rng() % 3) - 1); };
     for (int i = 0; i < 3000; i++) {
         const Rectangle d{pick(), pick(), pick(), pick()}, s{pick(), pick(), pick(), pick()};
         const Rectangle clip{pick(), pick(), pick(), pick()};
