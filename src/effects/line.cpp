@@ -144,6 +144,15 @@ int32_t BLTline(int32_t dstSurface, const Rectangle*, const Rectangle* clipRect,
     Rect64 clip{0, 0, ds->width, ds->height};
     if (clipRect && !RECTclipPair(nullptr, &clip, RECTwiden(*clipRect))) return 1;
     const int64_t rampIn = 16 * w, rampOut = 16 * (w + 1), aEnd = lenExt + 16;
+    auto pixel = [&](int32_t j, uint32_t old) {
+        if (keep[j]) return old;
+        if (fixed[j]) return fixedPx[j];
+#ifdef __SSE2__
+        return lanes.mix(j, old);
+#else
+        return mixPixel(lv, j, old);
+#endif
+    };
     QSscanner(q).scan(clip, [&](const QSrow& r) {
         QSspan sp;
         if (!QSspanOf(r, clip, true, du, dv, &sp)) return;
@@ -158,31 +167,41 @@ int32_t BLTline(int32_t dstSurface, const Rectangle*, const Rectangle* clipRect,
         uint32_t* drow = DXGLpixel(ds, 0, (int32_t)r.y);
         const QSfixed U(sp.u, sp.du), V(sp.v, sp.dv);
         // Where no coverage leaves pixels as they are, only the band's own columns are
-        // walked. Huge positions wrap, so the walk is narrowed only when they cannot.
-        int64_t lo = 0, hi = sp.end - sp.first;
-        if (keep[0] && QSfits(sp.u, sp.du) && QSfits(sp.v, sp.dv)) {
-            QSnarrow(U, hi, -corr, rampOut - corr, &lo, &hi);
-            QSnarrow(V, hi, 16, aEnd, &lo, &hi);
-        }
-        uint64_t pu = (uint64_t)U.pos + (uint64_t)lo * (uint64_t)U.inc, pv = (uint64_t)V.pos + (uint64_t)lo * (uint64_t)V.inc;
-        for (int64_t x = sp.first + lo; x < sp.first + hi; x++, pu += (uint64_t)U.inc, pv += (uint64_t)V.inc) {
-            const int64_t b = U.valueOf((int64_t)pu) + corr, a = V.valueOf((int64_t)pv);
-            int32_t j = 0;
-            if (b < 0 || a < 16 || a >= aEnd) j = 0;
-            else if (b < 16) j = (int32_t)b;
-            else if (b < rampIn) j = 16;
-            else if (b < rampOut) j = (int32_t)(rampOut - b);
-            if (keep[j]) continue;
-            if (fixed[j]) {
-                drow[x] = fixedPx[j];
-                continue;
+        // walked; its full-coverage middle [mid0, mid1) is one run. Huge positions wrap,
+        // so the row is split only when they cannot, and only when it is long enough to
+        // repay the searches.
+        const int64_t n = sp.end - sp.first;
+        int64_t lo = 0, hi = n, mid0 = n, mid1 = n;
+        if (n >= 16 && QSfits(sp.u, sp.du) && QSfits(sp.v, sp.dv)) {
+            if (keep[0]) {
+                QSnarrow(U, n, -corr, rampOut - corr, &lo, &hi);
+                QSnarrow(V, n, 16, aEnd, &lo, &hi);
             }
-#ifdef __SSE2__
-            drow[x] = lanes.mix(j, drow[x]);
-#else
-            drow[x] = mixPixel(lv, j, drow[x]);
-#endif
+            mid0 = lo;
+            mid1 = hi;
+            QSnarrow(U, n, 16 - corr, rampIn - corr, &mid0, &mid1);
+            QSnarrow(V, n, 16, aEnd, &mid0, &mid1);
+            if (mid1 <= mid0) mid0 = mid1 = hi;
         }
+        uint32_t* row = drow + sp.first;
+        auto edge = [&](int64_t from, int64_t to) {
+            uint64_t pu = (uint64_t)U.pos + (uint64_t)from * (uint64_t)U.inc;
+            uint64_t pv = (uint64_t)V.pos + (uint64_t)from * (uint64_t)V.inc;
+            for (int64_t x = from; x < to; x++, pu += (uint64_t)U.inc, pv += (uint64_t)V.inc) {
+                const int64_t b = U.valueOf((int64_t)pu) + corr, a = V.valueOf((int64_t)pv);
+                int32_t j = 0;
+                if (b < 0 || a < 16 || a >= aEnd) j = 0;
+                else if (b < 16) j = (int32_t)b;
+                else if (b < rampIn) j = 16;
+                else if (b < rampOut) j = (int32_t)(rampOut - b);
+                row[x] = pixel(j, row[x]);
+            }
+        };
+        edge(lo, mid0);
+        if (fixed[16]) std::fill(row + mid0, row + mid1, fixedPx[16]);
+        else
+            for (int64_t x = mid0; x < mid1; x++) row[x] = pixel(16, row[x]);
+        edge(mid1, hi);
     });
     return 1;
 }
