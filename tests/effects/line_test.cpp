@@ -135,6 +135,44 @@ TEST_F(Line, ExtensionsAndEmptyBands) {
     }
 }
 
+TEST_F(Line, SteepEdgesRampWithTheTrueEdge) {
+    // Down a steep band the left boundary moves by fractions of a pixel per row: the
+    // ramp of the outermost lit pixel follows that fraction, rising or falling steadily
+    // over the rows that share a column instead of staying one value: falling where the
+    // band leans right going down (the edge leaves the pixel), rising where it leans left.
+    struct Case {
+        int32_t x0, y0, x1, y1;
+        bool falling;
+    } cases[] = {{10, 5, 14, 30, true}, {14, 30, 10, 5, true}, {14, 5, 10, 30, false}, {10, 30, 14, 5, false}};
+    for (const Case& k : cases) {
+        DXGLfillRect(2, nullptr, 0);
+        params({-1, k.x0, k.y0, k.x1, k.y1, 3, 0, 0});
+        draw();
+        std::vector<std::pair<int, uint32_t>> left;  // leftmost lit column and its coverage, by row
+        for (int y = 8; y <= 27; y++) {
+            int x = 0;
+            while (x < kSide && (px(2, x, y) & 0xFF) == 0) x++;
+            ASSERT_LT(x, kSide) << y;
+            left.push_back({x, px(2, x, y) & 0xFF});
+        }
+        int runs = 0;
+        for (size_t i = 0; i < left.size();) {
+            size_t e = i + 1;
+            while (e < left.size() && left[e].first == left[i].first) e++;
+            if (e - i >= 3 && i > 0 && e < left.size()) {  // whole runs only
+                runs++;
+                const bool falling = k.falling;
+                EXPECT_NE(left[i].second, left[e - 1].second) << k.x0 << "," << k.y0 << " row " << 8 + i;
+                for (size_t j = i + 1; j < e; j++)
+                    EXPECT_TRUE(falling ? left[j].second <= left[j - 1].second : left[j].second >= left[j - 1].second)
+                        << k.x0 << "," << k.y0 << " row " << 8 + j;
+            }
+            i = e;
+        }
+        EXPECT_GE(runs, 2) << k.x0 << "," << k.y0;
+    }
+}
+
 TEST_F(Line, LongLinesKeepTheirShape) {
     // Far past 2048 pixels (mended: the 32-bit products overflowed there).
     params({-1, -3000, 20, 5000, 20, 2, 0, 0});
