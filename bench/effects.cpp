@@ -1,6 +1,7 @@
 // The effect kernels on 800x600 pixels, each timed beside BLTdraw of the same pixels and
 // memcpy of the same bytes in the same loop, so that the ratios hold on a noisy machine:
-// palette map, mosaic, multi-draw, numbers, the colour filter and a mesh generator.
+// palette map, mosaic, multi-draw, numbers, the colour filter, a mesh generator, the
+// rotation kernel, the line kernels and the mask kernels of modes 34 and 35.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -8,10 +9,13 @@
 #include <random>
 #include "effects/colfilter.h"
 #include "effects/efftable.h"
+#include "effects/line.h"
+#include "effects/maskrange.h"
 #include "effects/mesh.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
+#include "effects/rotate.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
@@ -183,6 +187,104 @@ void BM_meshRipple(benchmark::State& st) {
     measure(st, W * H, [&] { TBLgridAuto(kTable + 2, 16, a); });
 }
 BENCHMARK(BM_meshRipple)->UseManualTime();
+
+// ---- Rotation, lines and masks
+// args: angle (65536 a turn), blend (0 plain, 1 alpha 160). The whole page turned
+// about its centre; the turned picture covers about the page's pixels.
+void BM_rotate(benchmark::State& st) {
+    setUp();
+    CellRec c = cellOf(W, H);
+    c.blendMode = (int32_t)st.range(1);
+    c.opacity = c.blendMode ? 160 : 255;
+    const int32_t zero[4] = {}, prm[3] = {(int32_t)st.range(0), W / 2, H / 2};
+    const Rectangle r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLTrotate(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, prm, zero, 0, 0xFFFFFF);
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_rotate)->ArgNames({"angle", "blend"})->Args({0, 0})->Args({5461, 0})->Args({5461, 1})->UseManualTime();
+
+// 90 slanted lines across the page, width 4: each scans about 800 x 6 pixels.
+void BM_line(benchmark::State& st) {
+    setUp();
+    CellRec c = cellOf(1, 1);
+    const int32_t zero[4] = {};
+    const Rectangle r{0, 0, W, H};
+    measure(st, 90.0 * 800 * 6, [&] {
+        BLTcurDraw = &c;
+        for (int32_t i = 0; i < 90; i++) {
+            const int32_t prm[8] = {(int32_t)0xFF80C0E0u, 0, 6 * i, W - 1, 6 * i + 60, 4, 0, 0};
+            BLTline(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, prm, zero, 0, 0xFFFFFF);
+        }
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_line)->UseManualTime();
+
+// A zigzag of 400 points through a polyline table, width 3: segments of about 40
+// pixels, each scanning about 40 x 5 pixels.
+void BM_polyline(benchmark::State& st) {
+    setUp();
+    CellRec c = cellOf(1, 1);
+    uint8_t* t = TBLalloc(kTable + 3, 400 * kPolyPointBytes);
+    for (int i = 0; i < 400; i++) {
+        const float x = (float)(i * 2), y = (float)(i % 2 ? 40 : 0);
+        std::memcpy(t + i * kPolyPointBytes + 4, &x, 4);
+        std::memcpy(t + i * kPolyPointBytes + 8, &y, 4);
+    }
+    const int32_t zero[4] = {}, prm[8] = {kTable + 3, 0, 400, 0, (int32_t)0xFF80C0E0u, 3, 0, 0};
+    const Rectangle r{0, 0, W, H};
+    c.posY = 200;
+    measure(st, 399.0 * 40 * 5, [&] {
+        BLTcurDraw = &c;
+        BLTpolyline(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, prm, zero, 0, 0xFFFFFF);
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_polyline)->UseManualTime();
+
+// The mask: a blue ramp along each row, so that a gate draws runs of pixels.
+constexpr int32_t kMask = 5;
+void makeMask() {
+    [[maybe_unused]] static const bool ready = [] {
+        DXGLcreateSurf(kMask, W, H, kSurfHeap);
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) *DXGLpixel(SurfaceTable[kMask], x, y) = (uint32_t)((x + y) & 0xFF);
+        return true;
+    }();
+}
+
+// args: threshold (256: the range [0, 128) alone draws, half the pixels; 0 all)
+void BM_maskRange(benchmark::State& st) {
+    setUp();
+    makeMask();
+    CellRec c = cellOf(W, H);
+    const int32_t zero[4] = {}, prm[7] = {1, 0, 0, 0, 0, 128, (int32_t)st.range(0)};
+    const Rectangle r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLTmaskRange(kDst, &r, &r, zero, kSrc, &r, &r, zero, kMask, 0, 0, prm, zero, 0, 0xFFFFFF);
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_maskRange)->ArgName("threshold")->Arg(256)->Arg(0)->UseManualTime();
+
+void BM_maskAlphaAt(benchmark::State& st) {
+    setUp();
+    makeMask();
+    CellRec c = cellOf(W, H);
+    const int32_t zero[4] = {}, prm[6] = {1, 0, 0, 0, 0, 0};
+    const Rectangle r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLTmaskAlphaAt(kDst, &r, &r, zero, kSrc, &r, &r, zero, kMask, 0, 0, prm, zero, 0, 0xFFFFFF);
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_maskAlphaAt)->UseManualTime();
+// ---- end of rotation, lines and masks
 
 }  // namespace
 

@@ -3,10 +3,13 @@
 #include "base/checked.h"
 #include "base/work.h"
 #include "effects/fill.h"
+#include "effects/line.h"
 #include "effects/mask.h"
+#include "effects/maskrange.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
+#include "effects/rotate.h"
 
 CellRec* BLTcurDraw;
 CellRec BLTdefaultDraw;
@@ -17,11 +20,12 @@ CellRec BLTdefaultDraw;
 // Slots 32 + m hold the extended kernels; modes without one of their own draw with BLTdraw.
 const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
-    BLTfill, K0, BLTmaskAlpha, K0, K0, K0, K0, K0,  // 32-39: mode 0 fills, 2 masks
+    BLTfill, K0, BLTmaskAlpha, BLTrotate, K0, K0, BLTline, BLTpolyline,  // 32-39: modes 0, 2, 3, 6, 7
     K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
     K0, BLThalve, K0, BLTpalette, BLTmosaic, K0, K0, K0,  // 48-55: 17 halves, 19 maps, 20 mosaic
     K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers
-    KD8, KD8,                                       // 64-79
+    K0, K0, BLTmaskRange, BLTmaskAlphaAt, K0, K0, K0, K0,  // 64-71: modes 34 and 35 mask
+    KD8,                                            // 72-79
 };
 #undef K0
 #undef K8
