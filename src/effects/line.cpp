@@ -61,7 +61,7 @@ struct LevelLanes {
 };
 #endif
 
-[[maybe_unused]] uint32_t mixPixel(const Levels& l, int32_t j, uint32_t old) {
+uint32_t mixPixel(const Levels& l, int32_t j, uint32_t old) {
     uint32_t out = 0;
     for (int32_t c = 0; c < 4; c++) {
         const int32_t v = sat16(sat16(l.colour[j][c] + lane((int32_t)((old >> (8 * c)) & 0xFF), l.wd[j])) + l.add[c]);
