@@ -52,6 +52,35 @@ TEST_F(PageWait, AKeyHeldAtTheStartMustBeLetGoThenPressed) {
     EXPECT_EQ(GlobalVars[100], 1);
 }
 
+TEST_F(PageWait, WaitIconPlacementWord) {
+    // x: dx unless bit 0, + pen x / s with bit 1, + the window cell's x with bit 2; y
+    // likewise with bits 8, 9 and 10.
+    start(kPage);
+    cell->posX = 100;
+    cell->posY = 400;
+    cell->extMode = 18;  // drawn halved: s = 2
+    SmoothOff = 0;
+    win->penX = 60;
+    win->penY = 80;
+    win->waitIconDx = 7;
+    win->waitIconDy = 9;
+    struct Case {
+        uint32_t flags;
+        int32_t x, y;
+    } cases[] = {
+        {0x000, 7, 9},         {0x001, 0, 9},           {0x002, 37, 9},          {0x006, 137, 9},
+        {0x007, 130, 9},       {0x100, 7, 0},           {0x200, 7, 49},          {0x700, 7, 440},
+        {0x707, 130, 440},     {0x604, 107, 449},
+    };
+    for (const Case& c : cases) {
+        win->waitIconFlags = c.flags;
+        MSWplaceWaitIcon(win, 2);
+        EXPECT_EQ(win->waitIconX, c.x) << std::hex << c.flags;
+        EXPECT_EQ(win->waitIconY, c.y) << std::hex << c.flags;
+    }
+    EXPECT_EQ(win->waitIconKind, 0);  // no current page
+}
+
 TEST_F(PageWait, SkipModeHoldsWithoutIconUntilItEnds) {
     start(kPage);
     VmModeFlags |= MF_SKIP | MF_SKIPREQ | MF_RUNNING;
