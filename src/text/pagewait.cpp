@@ -115,17 +115,18 @@ void timedWait(VmToken* t, bool fast) {
     MSWtagPreamble();
     CellRec* ctx = CELLget(VmRunningContext);
     if (!ctx) return;
-    int32_t& timer = ctx->waitTimer;
-    if (timer < 1) timer = (int32_t)sat((int64_t)kTimeUnitsPerTick * n + kTimeUnitsPerTick);
+    // Counted in 64 bits: a tick count from the script may be anything.
+    int64_t timer = ctx->waitTimer < 1 ? (int64_t)kTimeUnitsPerTick * n + kTimeUnitsPerTick : ctx->waitTimer;
     int32_t step = kTimeUnitsPerTick;
     if (fast && (InputState.cur.held & (1u << 5))) step = 240;
     else if (fast && (InputState.cur.held & (1u << 4))) step = 60;
     timer -= step;
     if (timer > 0) {
+        ctx->waitTimer = sat(timer);
         CurMsgWin->waitLatch = 1;
         VmStatus |= kHold;
     } else {
-        timer = 0;
+        ctx->waitTimer = 0;
     }
 }
 

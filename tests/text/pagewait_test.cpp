@@ -149,7 +149,7 @@ TEST_F(PageWait, TimedWaitsCountTicks) {
         const char* tag;
         uint32_t held;
         int32_t ticks;  // ticks after the one that reached the tag until the script goes on
-    } cases[] = {{"\\t 3;", 0, 3}, {"\\t 0;", 0, 0}, {"\\tk 3;", 0x20, 0}, {"\\tk 8;", 0x10, 2}};
+    } cases[] = {{"\\t 3;", 0, 3}, {"\\t 0;", 0, 0}, {"\\t 0 - 2147483647;", 0, 0}, {"\\tk 3;", 0x20, 0}, {"\\tk 8;", 0x10, 2}};
     for (const Case& c : cases) {
         start(std::string(":Start\nWait 1\n{5\n") + c.tag + "}\n@100 = 1\n:I\nWait 1\nJump \"I\"\n");
         tick();
