@@ -158,13 +158,9 @@ int32_t runTicks(int32_t ticks) {
 
 void runImageAsStart(const uint8_t* data, size_t size, uint32_t budget, int32_t ticks,
                      const std::function<void()>& afterTick) {
-    SCRreset();
-    CELLfreeAll();
-    DXGLfreeAll();
-    VARreset();
-    VMresetStack();
-    VMresetInterp();
-    CELLresetTasks();
+    // Every table from its start, the message windows and menus as much as the scripts',
+    // so that a run never sees what an earlier one left.
+    APPresetAll();
     AppState.drawing = 1;
     const uint32_t saved = VmTickBudget;
     VmTickBudget = budget;
