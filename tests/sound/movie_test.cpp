@@ -30,7 +30,10 @@ struct Movie : ::testing::Test {
         FIXwrite(dir, "Movie/op.mpg", FIXbytes("loose movie"));
         FIXwrite(dir, "Movie/efwave.mpg", FIXbytes("effect movie"));
     }
-    void TearDown() override { MOVreset(); }
+    void TearDown() override {
+        MOVreset();
+        PLTmovieUse(nullptr);
+    }
     // A movie held in an archive, as "Movie\\<name>".
     void archive(const char* name, const char* bytes) {
         FIXwrite(dir, "m.fpk", FIXarchive("Movie\\", {{name, FIXbytes(bytes), false}}));
@@ -137,6 +140,7 @@ TEST_F(Movie, ArchiveMovieFromATemporaryFileGoneAfterClose) {
     const std::string second = movieOf(1)->sources[0].hostPath;
     MOVreset();
     EXPECT_FALSE(exists(second));  // the reset deletes the rest
+    EXPECT_FALSE(exists(second.substr(0, second.rfind('/'))));
 }
 
 TEST_F(Movie, LooseFileIsNeverDeleted) {
@@ -163,21 +167,27 @@ TEST_F(Movie, ArchiveMoviesOtherwisePlayFromMemory) {
 
 TEST_F(Movie, FullTemporaryListLeavesNoFileBehind) {
     archive("scene.mpg", "archived movie");
-    // Learn the private folder from a copy, then fill the list.
+    const std::string tmp = HARNtempDir();  // the system's temporary folder for this test
+    ASSERT_EQ(setenv("TMPDIR", tmp.c_str(), 1), 0);
+    auto entries = [](const std::string& folder) {
+        int n = 0;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+            closedir(d);
+        }
+        return n;
+    };
     CALLcmd("MovieS", {0, 0, "scene", -1, 0, 0, -1, -1, 0x20001, 0});
     ASSERT_NE(movieOf(0), nullptr);
-    const std::string host = movieOf(0)->sources[0].hostPath;
-    const std::string folder = host.substr(0, host.rfind('/'));
+    EXPECT_EQ(movieOf(0)->sources[0].hostPath.rfind(tmp, 0), 0u);
+    EXPECT_EQ(entries(tmp), 1);  // the private folder
     CALLcmd("MovieS", {1, 0});
+    EXPECT_EQ(entries(tmp), 0);  // it goes with its last copy
     for (int i = 0; i < kMovTempEntries; i++) ASSERT_EQ(MOVtempList->add(("listed" + std::to_string(i)).c_str()), 1);
     CALLcmd("MovieS", {0, 0, "scene", -1, 0, 0, -1, -1, 0x20001, 0});
     EXPECT_EQ(MOVslots[0].movie, 0u);
-    DIR* d = opendir(folder.c_str());
-    ASSERT_NE(d, nullptr);
-    int files = 0;
-    while (dirent* e = readdir(d)) files += e->d_name[0] != '.';
-    closedir(d);
-    EXPECT_EQ(files, 0);
+    EXPECT_EQ(entries(tmp), 0);
+    unsetenv("TMPDIR");
 }
 
 TEST_F(Movie, SuspendTwiceResumeTwiceHoldsTheFirstPosition) {

@@ -25,6 +25,7 @@ struct MoviePlay : ::testing::Test {
         ASSERT_TRUE(HARNopenDisplay());
         dir = FIXgameFolder();
         ASSERT_EQ(DSLcreate(AppState.mainWindow, 0x800), 1);
+        PLTmovieUse(nullptr);  // FFmpeg
         MOVinit();
         MpegSpec spec;  // 64 x 48, 25 frames at 25 per second, with sound
         const std::vector<uint8_t> mpg = MPGfile(spec);

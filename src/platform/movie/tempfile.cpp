@@ -1,4 +1,4 @@
-// The private folder of the movies' temporary copies.
+// The private folder of the movies' temporary copies, there while it holds any.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -52,6 +52,7 @@ int PLTtempCreate(const char* fileName, const void* data, size_t size, char* pat
     if (close(fd) != 0) ok = false;
     if (!ok) {
         unlink(full.c_str());
+        if (rmdir(dir.c_str()) == 0) g_folder.clear();
         return 0;
     }
     std::memcpy(path, full.c_str(), full.size() + 1);
@@ -62,5 +63,8 @@ int PLTtempDelete(const char* path) {
     if (!path || g_folder.empty()) return 0;
     const size_t n = g_folder.size();
     if (std::strncmp(path, g_folder.c_str(), n) != 0 || path[n] != '/' || !plainName(path + n + 1)) return 0;
-    return unlink(path) == 0;
+    if (unlink(path) != 0) return 0;
+    // The last copy gone, the folder goes too; the next copy makes a new one.
+    if (rmdir(g_folder.c_str()) == 0) g_folder.clear();
+    return 1;
 }
