@@ -120,6 +120,11 @@ TEST_F(MoviePlay, SeeksAndResumesAfterASuspend) {
     frame();
     EXPECT_LT(PLTmoviePosition(MOVslots[1].movie), 400000);
     EXPECT_LE(frameOf(pixel(32, 24), 25), 1);
+    // Looping: past its end it starts again and stays open.
+    for (int i = 0; i < 100; i++) frame();
+    ASSERT_NE(MOVslots[1].movie, 0u);
+    EXPECT_LT(PLTmoviePosition(MOVslots[1].movie), 10000000);
+    EXPECT_GT(PLTmoviePosition(MOVslots[1].movie), 0);
 }
 
 TEST_F(MoviePlay, GoesOnAtItsPositionAcrossAModeSwitch) {

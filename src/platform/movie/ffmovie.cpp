@@ -178,10 +178,6 @@ std::unique_ptr<Source> openSource(const PLTmovieSource& in) {
     auto s = std::make_unique<Source>();
     s->fmt = avformat_alloc_context();
     if (!s->fmt) return nullptr;
-    // Only MPEG system and video streams are read: no other demuxer sees the bytes.
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "format_whitelist", "mpeg,mpegvideo", 0);
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
     if (in.data) {
         if (in.size == 0 || in.size > (size_t)INT64_MAX) return nullptr;
         s->mem = static_cast<const uint8_t*>(in.data);
@@ -198,6 +194,10 @@ std::unique_ptr<Source> openSource(const PLTmovieSource& in) {
     } else if (!in.hostPath) {
         return nullptr;
     }
+    // Only MPEG system and video streams are read: no other demuxer sees the bytes.
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "format_whitelist", "mpeg,mpegvideo", 0);
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
     int r = avformat_open_input(&s->fmt, in.data ? nullptr : in.hostPath, nullptr, &opts);
     av_dict_free(&opts);
     if (r < 0) {
@@ -403,7 +403,18 @@ int64_t clockOf(const Movie& m) {
     return m.base + (int64_t)(uint32_t)(PLTnowMs() - m.wallBase) * 10000;
 }
 
-// Keeps the voice written ahead of its cursor; a second of silence follows the end.
+// Silence over frames of a voice's ring, from a frame on.
+void silence(PLTvoice v, uint32_t at, uint32_t frames) {
+    static const int16_t zeros[4096 * 2] = {};
+    while (frames > 0) {
+        const uint32_t n = std::min<uint32_t>({frames, 4096, kRingFrames - at});
+        PLTvoiceWrite(v, at * 4, zeros, n * 4);
+        at = (at + n) % kRingFrames;
+        frames -= n;
+    }
+}
+
+// Keeps the voice written ahead of its cursor; half a second of silence follows the end.
 void feedAudio(Source& s) {
     if (!s.voice) return;
     const int64_t p = played(s);
@@ -421,14 +432,7 @@ void feedAudio(Source& s) {
     }
     if (s.demuxEnded && s.pcmRead >= s.pcm.size() && !s.tailWritten) {
         // What follows the last sound in the ring is silence, not older sound.
-        static const int16_t zeros[4096 * 2] = {};
-        uint32_t left = kRingFrames / 2, at = s.ringWrite;
-        while (left > 0) {
-            const uint32_t n = std::min<uint32_t>({left, 4096, kRingFrames - at});
-            PLTvoiceWrite(s.voice, at * 4, zeros, n * 4);
-            at = (at + n) % kRingFrames;
-            left -= n;
-        }
+        silence(s.voice, s.ringWrite, kRingFrames / 2);
         s.tailWritten = true;
     }
     if (s.tailWritten && p >= s.written) PLTvoiceStop(s.voice);
@@ -636,6 +640,7 @@ int mvSeek(PLTmovie h, int64_t pos) {
         if (s.voice) {
             PLTvoiceStop(s.voice);
             PLTvoiceSetPosition(s.voice, 0);
+            silence(s.voice, 0, kRingFrames);  // nothing of the old place is heard
         }
         s.written = 0;
         s.ringWrite = 0;

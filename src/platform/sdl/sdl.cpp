@@ -78,6 +78,13 @@ void settle() {
     if (S.settleUntil == 0) S.settleUntil = 1;
 }
 
+// The page with the movie windows over it, into the whole texture.
+void uploadComposed() {
+    S.shown.resize(S.screen.size());
+    PLToverlayCompose(S.screen.data(), S.shown.data(), S.pageW, S.pageH, S.overlays.data(), (int)S.overlays.size());
+    if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.shown.data(), S.pageW * 4);
+}
+
 bool makeRenderer() {
     dropDisplay();
     uint32_t flags = S.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -91,15 +98,9 @@ bool makeRenderer() {
         return false;
     }
     SDL_SetTextureBlendMode(S.texture, SDL_BLENDMODE_NONE);
-    SDL_UpdateTexture(S.texture, nullptr, S.overlays.empty() ? S.screen.data() : S.shown.data(), S.pageW * 4);
+    if (S.overlays.empty()) SDL_UpdateTexture(S.texture, nullptr, S.screen.data(), S.pageW * 4);
+    else uploadComposed();
     return true;
-}
-
-// The page with the movie windows over it, into the whole texture.
-void uploadComposed() {
-    S.shown.resize(S.screen.size());
-    PLToverlayCompose(S.screen.data(), S.shown.data(), S.pageW, S.pageH, S.overlays.data(), (int)S.overlays.size());
-    if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.shown.data(), S.pageW * 4);
 }
 
 void sdlOverlays(const PLToverlay* list, int count) {
