@@ -1,4 +1,5 @@
 #include "sound/movie.h"
+#include "base/checked.h"
 #include "base/trace.h"
 #include "files/fileapi.h"
 #include "files/path.h"
@@ -465,8 +466,8 @@ int32_t MOVresumeAll() {
         placementSize(MOVslots[k], &W, &H);
         for (int i = 1; i < c.streamCount && i < kMovStreams; i++) {
             const float* r = c.streamRect[i];
-            MOVaddSource(k, c.openPath[i], c.streamFlags[i], (int32_t)(r[0] * W), (int32_t)(r[1] * H),
-                         (int32_t)((r[2] - r[0]) * W), (int32_t)((r[3] - r[1]) * H), c.streamAlpha[i]);
+            MOVaddSource(k, c.openPath[i], c.streamFlags[i], F2Itrunc((double)r[0] * W), F2Itrunc((double)r[1] * H),
+                         F2Itrunc(((double)r[2] - r[0]) * W), F2Itrunc(((double)r[3] - r[1]) * H), c.streamAlpha[i]);
         }
         MOVplay(k, c.cellA, c.cellB);
         PLTmovieSeek(MOVslots[k].movie, c.savedPosition);

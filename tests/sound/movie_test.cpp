@@ -360,3 +360,17 @@ TEST_F(Movie, ClosingAnySlotLetsTheCompositorDrawAgain) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Movie, ExtremeRectanglesStayDefined) {
+    CALLcmd("MovieS", {16, 0, "op", -1, 0x7FFFFF00, -0x7FFFFF00, 0x7FFFFFFF, 0, 1, 0});
+    CALLcmd("MovieS", {16, 0, "op", -1, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0});  // alpha 1 / 0
+    CALLcmd("MovieS", {32, 0});
+    ASSERT_NE(movieOf(0), nullptr);
+    EXPECT_EQ(movieOf(0)->window.right, 0x7FFFFFFF);
+    MOVsuspendAll();
+    MOVresumeAll();
+    ASSERT_NE(movieOf(0), nullptr);
+    EXPECT_EQ(movieOf(0)->sources.size(), 2u);
+}
+}  // namespace

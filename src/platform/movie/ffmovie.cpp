@@ -473,7 +473,10 @@ void windowSize(const Movie& m, int* w, int* h) {
 
 // A source's place in a w x h window.
 void placeOf(const Source& s, int w, int h, int* x, int* y, int* pw, int* ph) {
-    auto at = [](float f, int size) { return (int)std::clamp<double>((double)f * size, -kMVmaxWindow, 2.0 * kMVmaxWindow); };
+    auto at = [](float f, int size) {
+        const double v = (double)f * size;
+        return v == v ? (int)std::clamp<double>(v, -kMVmaxWindow, 2.0 * kMVmaxWindow) : 0;  // NaN: 0
+    };
     *x = at(s.rect[0], w);
     *y = at(s.rect[1], h);
     *pw = std::clamp(at(s.rect[2], w) - *x, 0, kMVmaxWindow);
@@ -514,7 +517,7 @@ void redraw(Movie& m) {
         placeOf(s, w, h, &x, &y, &pw, &ph);
         if (pw != s.picW || ph != s.picH) continue;
         MVblend(m.overlay.data(), w, h, s.picture.data(), pw, ph, x, y,
-                i == 0 ? 256 : (int)std::lround(std::clamp(s.alpha, 0.0f, 1.0f) * 256));
+                i == 0 ? 256 : s.alpha == s.alpha ? (int)std::lround(std::clamp(s.alpha, 0.0f, 1.0f) * 256) : 0);
     }
     m.drawn = true;
     g_dirty = true;
@@ -524,7 +527,9 @@ void show() {
     std::vector<PLToverlay> list;
     for (auto& m : g_movies) {
         if (!m || !m->visible || !m->drawn || m->overlayW <= 0 || m->overlayH <= 0) continue;
-        const PLTrect r{m->window.left, m->window.top, m->window.left + m->overlayW, m->window.top + m->overlayH};
+        const PLTrect r{m->window.left, m->window.top,
+                        (int32_t)std::min<int64_t>((int64_t)m->window.left + m->overlayW, INT32_MAX),
+                        (int32_t)std::min<int64_t>((int64_t)m->window.top + m->overlayH, INT32_MAX)};
         list.push_back(PLToverlay{m->overlay.data(), m->overlayW, m->overlayH, r});
     }
     PLTdisplayOverlays(list.data(), (int)list.size());
