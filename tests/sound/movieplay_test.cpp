@@ -2,7 +2,8 @@
 // streams played to their end, their sound in the mixer, their windows on the screen,
 // seeking, rebuilding around a suspend and a display switch, and refused containers.
 #include "app/appstate.h"
-#include "app/modeswitch.h"
+#include "app/devices.h"
+#include "app/entry.h"
 #include "files/fpk.h"
 #include "graphics/compose.h"
 #include "platform/headless/headless.h"
@@ -127,16 +128,26 @@ TEST_F(MoviePlay, SeeksAndResumesAfterASuspend) {
     EXPECT_GT(PLTmoviePosition(MOVslots[1].movie), 0);
 }
 
-TEST_F(MoviePlay, GoesOnAtItsPositionAcrossAModeSwitch) {
+TEST_F(MoviePlay, GoesOnAtItsPositionAcrossAltEnter) {
+    SYSinitEnv();
+    INPdeviceSwitch[0] = INPdeviceSwitch[1] = INPdeviceSwitch[2] = 1;
+    INPinit(AppState.mainWindow);
     AppState.loopRunning = 1;
+    AppState.drawing = 1;
     CALLcmd("MovieS", {0, 0, "op", -1, 0, 0, -1, -1, 1, 0});
     for (int i = 0; i < 20; i++) frame();
     const int64_t at = PLTmoviePosition(MOVslots[0].movie);
-    WINtoFullscreen();
+    const PLTmovie before = MOVslots[0].movie;
+    constexpr uint8_t kAlt = 0x38, kReturn = 0x1C;
+    HLqueueKey(kAlt, 1);
+    HLqueueKey(kReturn, 1);
+    HLqueueKey(kReturn, 0);
+    HLqueueKey(kAlt, 0);
     PLTmsg m;
-    while (PLTgetMessage(&m))
+    while (PLTpeekMessage(nullptr) && PLTgetMessage(&m))
         if (m.message != PLTM_QUIT) PLTdispatch(&m);
     EXPECT_EQ(AppState.fullscreen, 1);
+    EXPECT_NE(MOVslots[0].movie, before);  // rebuilt in the new mode
     ASSERT_NE(MOVslots[0].movie, 0u);
     EXPECT_EQ(MOVslots[0].playing, 1);
     EXPECT_EQ(PLTmoviePosition(MOVslots[0].movie), at);

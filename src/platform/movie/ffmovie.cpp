@@ -550,11 +550,8 @@ PLTmovie mvOpen(const PLTmovieSource& src) {
     if (!s) return 0;
     auto m = std::make_unique<Movie>();
     m->sources.push_back(std::move(s));
-    for (size_t i = 0; i < g_movies.size(); i++) {
-        if (g_movies[i]) continue;
-        g_movies[i] = std::move(m);
-        return (PLTmovie)(i + 1);
-    }
+    // Handles are never reused, so a stale one finds nothing.
+    if (g_movies.size() >= 0xFFFFFFF0u) return 0;
     g_movies.push_back(std::move(m));
     return (PLTmovie)g_movies.size();
 }
