@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "harness.h"
 #include "mpegwriter.h"
+#include "scenepics.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -210,6 +211,41 @@ TEST_F(MoviePlay, OtherContainersAndDamagedFilesAreRefused) {
     CALLcmd("MovieS", {0, 2, "cut", -1, 0, 0, -1, -1, 1, 0});
     EXPECT_LE(untilClosed(2, 300), 120);
     EXPECT_EQ(MOVslots[2].movie, 0u);
+}
+
+// The whole engine: a script starts the movie; while it plays nothing is presented and
+// its window shows over the last page; after its end the page is drawn again.
+TEST(MovieGame, PlaysOverTheLastPageThenTheSceneComesBack) {
+    const std::string dir = HARNtempDir();
+    ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/movie", dir));
+    SCENEwritePictures(dir);
+    FIXwrite(dir, "Movie/op.mpg", MPGfile(MpegSpec{}));
+    auto at = [](int x, int y) { return HLscreen()[(size_t)y * HLscreenWidth() + x] & 0xFFFFFF; };
+    uint32_t page = 0, edge = 0;
+    size_t presents = 0;
+    int movieFrames = 0, after = 0;
+    HarnessRun run{dir, 160, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        if (frame == 3) {
+            page = at(132, 74);
+            edge = at(99, 74);
+        }
+        if (MOVslots[0].movie && MOVslots[0].playing) {
+            if (movieFrames++ == 0) presents = HLpresents().size();
+            EXPECT_EQ(HLpresents().size(), presents) << frame;  // nothing presented
+            if (movieFrames > 3) {
+                EXPECT_NE(at(132, 74), page) << frame;  // the movie's window
+                EXPECT_EQ(at(99, 74), edge) << frame;   // the page beside it
+            }
+        } else if (movieFrames > 0) {
+            after++;
+            EXPECT_EQ(at(132, 74), page) << frame;  // drawn and presented again
+        }
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_GE(movieFrames, 50);
+    EXPECT_GT(after, 10);
+    EXPECT_GT(HLpresents().size(), presents);
 }
 
 }  // namespace

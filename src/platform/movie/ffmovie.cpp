@@ -370,6 +370,8 @@ struct Movie {
     int64_t held = 0;        // the position while not running
     int64_t base = 0;        // the position when the clock last started
     uint32_t wallBase = 0;   // PLTnowMs then
+    bool audioDriven = false;  // source 0's sound drives the clock
+    int64_t playedAtBase = 0;  // its played count then
     int32_t volume = 0, pan = 0;
     std::vector<uint32_t> overlay;
     int overlayW = 0, overlayH = 0;
@@ -385,22 +387,35 @@ Movie* find(PLTmovie h) {
     return g_movies[h - 1].get();
 }
 
-// The source that drives the clock: source 0 while its sound plays on a device.
-bool audioClock(const Movie& m) {
-    const Source& s = *m.sources[0];
-    return s.voice && PLTaudioIsOpen() && !(s.demuxEnded && s.pcmRead >= s.pcm.size() && s.tailWritten);
-}
-
 int64_t played(const Source& s) {
     PLTvoiceState st{};
     if (!s.voice || !PLTvoiceGetState(s.voice, &st)) return 0;
     return (int64_t)st.framesPlayed;
 }
+bool voicePlaying(const Source& s) {
+    PLTvoiceState st{};
+    return s.voice && PLTvoiceGetState(s.voice, &st) && st.playing;
+}
+bool soundLeft(const Source& s) { return !(s.demuxEnded && s.pcmRead >= s.pcm.size()); }
 
+// The position: while source 0's sound is heard, what of it has been played (never
+// beyond what was written); otherwise the wall clock.
 int64_t clockOf(const Movie& m) {
     if (!m.running) return m.held;
-    if (audioClock(m)) return m.base + played(*m.sources[0]) * 10000000 / kRate;
+    if (m.audioDriven) {
+        const Source& s = *m.sources[0];
+        const int64_t heard = std::min(played(s), s.written) - m.playedAtBase;
+        return m.base + std::max<int64_t>(heard, 0) * 10000000 / kRate;
+    }
     return m.base + (int64_t)(uint32_t)(PLTnowMs() - m.wallBase) * 10000;
+}
+
+// The clock goes on from where it stands, driven by the wall clock or by sound 0.
+void rebase(Movie& m, bool audio) {
+    m.base = clockOf(m);
+    m.wallBase = PLTnowMs();
+    m.audioDriven = audio;
+    m.playedAtBase = audio ? std::min(played(*m.sources[0]), m.sources[0]->written) : 0;
 }
 
 // Silence over frames of a voice's ring, from a frame on.
@@ -414,11 +429,8 @@ void silence(PLTvoice v, uint32_t at, uint32_t frames) {
     }
 }
 
-// Keeps the voice written ahead of its cursor; half a second of silence follows the end.
-void feedAudio(Source& s) {
-    if (!s.voice) return;
-    const int64_t p = played(s);
-    if (s.written < p) s.written = p;  // starved: carry on from the cursor
+// Writes decoded sound until it leads the cursor (played p) by kLeadFrames.
+void fill(Source& s, int64_t p) {
     while (s.written - p < kLeadFrames) {
         if (s.pcmRead >= s.pcm.size() && !readPacket(s)) break;
         if (s.pcmRead >= s.pcm.size()) continue;
@@ -430,27 +442,58 @@ void feedAudio(Source& s) {
         s.written += n;
         s.ringWrite = (s.ringWrite + n) % kRingFrames;
     }
-    if (s.demuxEnded && s.pcmRead >= s.pcm.size() && !s.tailWritten) {
-        // What follows the last sound in the ring is silence, not older sound.
-        silence(s.voice, s.ringWrite, kRingFrames / 2);
+}
+
+// Keeps source i's voice ahead of its cursor. A voice that ran dry (or never started)
+// starts again where the next sound goes, so that nothing old is heard and the clock
+// waits for the sound; half a second of silence follows the end.
+void feedAudio(Movie& m, size_t i) {
+    Source& s = *m.sources[i];
+    if (!s.voice || !m.running || !PLTaudioIsOpen()) return;
+    const int64_t p = played(s);
+    if (soundLeft(s) && (!voicePlaying(s) || p >= s.written)) {
+        if (i == 0) rebase(m, false);
+        PLTvoiceStop(s.voice);
+        PLTvoiceSetPosition(s.voice, s.ringWrite);
+        s.written = 0;
+        fill(s, 0);
+        if (s.written > 0) {
+            PLTvoicePlay(s.voice, 1);  // the played count starts at 0
+            if (i == 0) rebase(m, true);
+        }
+        return;
+    }
+    fill(s, p);
+    if (!soundLeft(s) && !s.tailWritten) {
+        silence(s.voice, s.ringWrite, kRingFrames / 2);  // not older sound after the last
         s.tailWritten = true;
     }
-    if (s.tailWritten && p >= s.written) PLTvoiceStop(s.voice);
+    if (!soundLeft(s) && p >= s.written && voicePlaying(s)) {
+        if (i == 0 && m.audioDriven) rebase(m, false);
+        PLTvoiceStop(s.voice);
+    }
 }
 
 bool audioDone(const Source& s) {
     if (!s.adec) return true;
-    if (!s.demuxEnded || s.pcmRead < s.pcm.size()) return false;
-    return !s.voice || !PLTaudioIsOpen() || played(s) >= s.written;
+    if (soundLeft(s)) return false;
+    return !s.voice || !PLTaudioIsOpen() || !voicePlaying(s);
 }
 
+// After a pause: what was written and not yet played is heard first.
 void startVoices(Movie& m) {
-    for (auto& s : m.sources) {
-        if (!s->voice) continue;
-        // The counter starts again: what was written and not yet played stays ahead.
-        const int64_t pending = std::max<int64_t>(s->written - played(*s), 0);
-        s->written = pending;
-        if (!(s->tailWritten && pending == 0)) PLTvoicePlay(s->voice, 1);
+    m.audioDriven = false;
+    for (size_t i = 0; i < m.sources.size(); i++) {
+        Source& s = *m.sources[i];
+        if (!s.voice) continue;
+        const int64_t pending = std::max<int64_t>(s.written - played(s), 0);
+        s.written = pending;
+        if (pending == 0 || !PLTaudioIsOpen()) continue;  // the next feed starts it
+        PLTvoicePlay(s.voice, 1);
+        if (i == 0) {
+            m.audioDriven = true;
+            m.playedAtBase = 0;
+        }
     }
 }
 void stopVoices(Movie& m) {
@@ -485,7 +528,7 @@ void placeOf(const Source& s, int w, int h, int* x, int* y, int* pw, int* ph) {
 
 // Advances the movie to its clock and redraws its overlay when a picture changed.
 void advance(Movie& m) {
-    for (auto& s : m.sources) feedAudio(*s);
+    for (size_t i = 0; i < m.sources.size(); i++) feedAudio(m, i);
     const int64_t clock = clockOf(m);
     bool done = true;
     for (auto& s : m.sources) {
