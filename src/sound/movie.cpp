@@ -136,8 +136,9 @@ struct Prepared {
 };
 
 // The system's temporary naming: the prefix and the number in hexadecimal, here with
-// the movie's extension. Bounded like the system's 65535 numbers.
-constexpr uint32_t kTempTries = 0xFFFF;
+// the movie's extension. The folder is the engine's own, so only its own copies (at
+// most the list's 256) can hold a name: a bounded number of tries is plenty.
+constexpr uint32_t kTempTries = 1024;
 
 bool makeTempCopy(const char* resolved, char (&out)[260]) {
     if (!MOVtempList) return false;

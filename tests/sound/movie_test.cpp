@@ -374,3 +374,21 @@ TEST_F(Movie, ExtremeRectanglesStayDefined) {
     EXPECT_EQ(movieOf(0)->sources.size(), 2u);
 }
 }  // namespace
+
+namespace {
+TEST_F(Movie, WindowOfNoSizePlacesStreamsByTheMoviesOwn) {
+    FIXwrite(dir, "Movie/logo.mpg", FIXbytes("logo"));
+    CALLcmd("MovieS", {16, 0, "op", -1, 0, 0, 0, 0, 1, 0});
+    CALLcmd("MovieS", {16, 0, "logo", -1, 80, 60, 160, 120, 0, 1});
+    ASSERT_NE(movieOf(0), nullptr);
+    ASSERT_EQ(movieOf(0)->sources.size(), 2u);
+    const float expect[4] = {0.25f, 0.25f, 0.75f, 0.75f};  // of 320 x 240
+    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(movieOf(0)->sources[1].rect[i], expect[i]) << i;
+    CALLcmd("MovieS", {32, 0});
+    EXPECT_EQ(movieOf(0)->window.right, 0);  // a window of no size, as asked
+    MOVsuspendAll();
+    MOVresumeAll();
+    ASSERT_EQ(movieOf(0)->sources.size(), 2u);
+    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(movieOf(0)->sources[1].rect[i], expect[i]) << i;
+}
+}  // namespace
