@@ -192,6 +192,18 @@ TEST_F(MoviePlay, AddedStreamIsMixedWithItsAlpha) {
     }
 }
 
+TEST_F(MoviePlay, LatePicturesAreDroppedForTheOneThatIsDue) {
+    MpegSpec spec;
+    spec.sound = false;  // the wall clock leads
+    FIXwrite(dir, "Movie/silent.mpg", MPGfile(spec));
+    CALLcmd("MovieS", {0, 0, "silent", -1, 0, 0, -1, -1, 1, 0});
+    frame();
+    EXPECT_EQ(frameOf(pixel(32, 24), 25), 0);
+    HLadvanceMs(485);  // a long stall: pictures 1-11 are late
+    frame();
+    EXPECT_EQ(frameOf(pixel(32, 24), 25), 12);
+}
+
 TEST_F(MoviePlay, OtherContainersAndDamagedFilesAreRefused) {
     MpegSpec avi;
     avi.container = "avi";
