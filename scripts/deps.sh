@@ -7,6 +7,7 @@ PKGS="cmake ninja-build g++ make pkg-config
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 libpng-dev zlib1g-dev libsdl2-dev libogg-dev libvorbis-dev libx11-dev
 libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
+libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
 xvfb x11-apps x11-utils xdotool openbox
 clang libclang-rt-14-dev
 libpixman-1-dev liblua5.4-dev"

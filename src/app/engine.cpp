@@ -22,7 +22,7 @@
 #include "sound/dsl.h"
 #include "sound/ogg.h"
 #include "sound/sndcmd.h"
-#include "sound/standins.h"
+#include "sound/movie.h"
 #include "sound/voice.h"
 #include "text/standins.h"
 

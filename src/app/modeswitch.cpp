@@ -12,7 +12,7 @@
 #include "script/vars.h"
 #include "sound/dsl.h"
 #include "sound/ogg.h"
-#include "sound/standins.h"
+#include "sound/movie.h"
 
 int32_t WINswitching;
 int32_t WINswitchingMode;

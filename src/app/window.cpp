@@ -11,7 +11,7 @@
 #include "graphics/present.h"
 #include "save/standins.h"
 #include "script/vars.h"
-#include "sound/standins.h"
+#include "sound/movie.h"
 #include "text/standins.h"
 
 // "dada！！der": the two full-width exclamation marks are 0x81 0x49 in code page 932.
@@ -62,7 +62,7 @@ void shutDown() {
 
 void closeBox() {
     if (GlobalVars[10] != 0) return;
-    if (MOVanyPlaying()) MOVclose(-1);
+    if (MOVisPlaying()) MOVclose(-1);
     const int32_t word = 0;
     const uint32_t flags = (uint32_t)EXCqueue(2, 1, 0, &word);
     // Both go to the head: the open request is served first.

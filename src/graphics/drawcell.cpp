@@ -3,7 +3,7 @@
 #include "effects/extprm.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
-#include "sound/standins.h"
+#include "sound/movie.h"
 
 Rectangle LastDrawRect;
 

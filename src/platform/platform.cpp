@@ -381,3 +381,28 @@ void PLTsetGameFolder(const char* hostPath) {
     while (g_gameFolder.size() > 1 && g_gameFolder.back() == '/') g_gameFolder.pop_back();
 }
 const char* PLTgameFolder() { return g_gameFolder.c_str(); }
+
+// ------------------------------------------------------------------ movie windows
+void PLTdisplayOverlays(const PLToverlay* list, int count) {
+    if (count < 0 || !list) count = 0;
+    if (g_backend && g_backend->overlays) g_backend->overlays(list, count);
+}
+
+void PLToverlayCompose(const uint32_t* base, uint32_t* out, int width, int height, const PLToverlay* list,
+                       int count) {
+    if (width <= 0 || height <= 0) return;
+    if (base != out) std::copy(base, base + (size_t)width * height, out);
+    for (int i = 0; i < count; i++) {
+        const PLToverlay& o = list[i];
+        if (!o.pixels || o.width <= 0 || o.height <= 0) continue;
+        // The picture has the rectangle's size; a rectangle of another size is cut to it.
+        const int64_t left = o.pageRect.left, top = o.pageRect.top;
+        const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+        const int64_t x1 = std::min<int64_t>({left + o.width, (int64_t)o.pageRect.right, width});
+        const int64_t y1 = std::min<int64_t>({top + o.height, (int64_t)o.pageRect.bottom, height});
+        for (int64_t y = y0; y < y1; y++) {
+            const uint32_t* src = o.pixels + (size_t)(y - top) * o.width + (x0 - left);
+            std::copy(src, src + (x1 - x0), out + (size_t)y * width + x0);
+        }
+    }
+}

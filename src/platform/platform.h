@@ -365,6 +365,83 @@ struct PLTaudioDevice {
     void (*tick)(uint32_t ms);
 };
 
+// ------------------------------------------------------------------ movies
+// Movies in place of the filter graphs. A movie is a window over the page (a rectangle
+// in page coordinates, scaled and letterboxed with it, drawn above the last presented
+// page) showing up to kPLTmovieSources sources mixed with alpha; source 0 fills the
+// window, the others sit at their own normalised rectangles. Sound goes into mixer
+// voices; the audio clock leads (a wall clock when there is no sound) and late frames
+// are dropped. Positions are in 100 ns units. Decoding and the windows move on in
+// PLTmovieUpdate, once per frame, on the main thread.
+using PLTmovie = uint32_t;  // 0 = none
+constexpr int kPLTmovieSources = 4;
+// Where a source's bytes come from: a host file, or a memory block that the caller
+// keeps unchanged until the movie is closed.
+struct PLTmovieSource {
+    const char* hostPath;
+    const void* data;
+    size_t size;
+};
+// Stream 0 of a new movie, stopped at its start with its window hidden; 0 when the
+// source is not a movie that can be played (only MPEG system streams are).
+PLTmovie PLTmovieOpen(const PLTmovieSource& source);
+void PLTmovieClose(PLTmovie m);
+// A further source at (left, top, right, bottom) of the window, 0-1, with its alpha.
+// 1 when added; a fifth source is refused.
+int PLTmovieAddSource(PLTmovie m, const PLTmovieSource& source, float left, float top, float right, float bottom,
+                      float alpha);
+int PLTmovieVideoSize(PLTmovie m, int* width, int* height);  // source 0's picture; 1 ok
+int PLTmovieSetWindow(PLTmovie m, const PLTrect& pageRect, int visible);
+int PLTmovieSetVolume(PLTmovie m, int32_t volume, int32_t pan);  // as the voices take them
+int PLTmoviePlay(PLTmovie m);   // runs on from where it stands
+int PLTmoviePause(PLTmovie m);  // holds the picture
+int PLTmovieStop(PLTmovie m);   // holds the picture and the position
+int PLTmovieSeek(PLTmovie m, int64_t position);  // every source; clears the end
+int64_t PLTmoviePosition(PLTmovie m);             // -1 when there is no movie
+int PLTmovieEnded(PLTmovie m);  // 1 once every source has reached its end
+void PLTmovieUpdate();          // every movie: decode what is due, show the windows
+// The movie layer behind the calls above: FFmpeg unless a test puts its own in place
+// (null restores FFmpeg).
+struct PLTmovieBackend {
+    PLTmovie (*open)(const PLTmovieSource& source);
+    void (*close)(PLTmovie m);
+    int (*addSource)(PLTmovie m, const PLTmovieSource& source, float left, float top, float right, float bottom,
+                     float alpha);
+    int (*videoSize)(PLTmovie m, int* width, int* height);
+    int (*setWindow)(PLTmovie m, const PLTrect& pageRect, int visible);
+    int (*setVolume)(PLTmovie m, int32_t volume, int32_t pan);
+    int (*play)(PLTmovie m);
+    int (*pause)(PLTmovie m);
+    int (*stop)(PLTmovie m);
+    int (*seek)(PLTmovie m, int64_t position);
+    int64_t (*position)(PLTmovie m);
+    int (*ended)(PLTmovie m);
+    void (*update)();
+};
+void PLTmovieUse(const PLTmovieBackend* backend);
+
+// Temporary copies of movies held in archives, in a private folder (mode 0700) of the
+// system's temporary folder made on first use. Create makes fileName there exclusively
+// (never over an existing file, no symlink followed) and writes all size bytes; the
+// host path goes to path. 1 ok; 0 when the name is taken or the write fails (nothing is
+// left behind). Delete removes a file of that folder only; 1 when removed.
+int PLTtempCreate(const char* fileName, const void* data, size_t size, char* path, size_t cap);
+int PLTtempDelete(const char* path);
+
+// The movie windows as the display shows them: B,G,R,x pictures of their rectangle's
+// size at page rectangles, drawn in order above the last presented page. Each call
+// replaces the whole list (count 0: none) and shows the screen again. The pixels are
+// copied.
+struct PLToverlay {
+    const uint32_t* pixels;
+    int width, height;  // of the picture, = the rectangle's size
+    PLTrect pageRect;
+};
+void PLTdisplayOverlays(const PLToverlay* list, int count);
+// The page with the overlays drawn over it, for the backends: out = base, then each
+// overlay clipped to the width x height page.
+void PLToverlayCompose(const uint32_t* base, uint32_t* out, int width, int height, const PLToverlay* list, int count);
+
 // ------------------------------------------------------------------ backend
 struct PLTbackend {
     const char* name;
@@ -397,6 +474,7 @@ struct PLTbackend {
     void (*localTime)(PLTsystemTime* out);  // null: the host's local time
     const PLTaudioDevice* audio;  // null: no sound device
     int (*pointerPos)(int* x, int* y);  // the system pointer, page coordinates; 0 when unknown
+    void (*overlays)(const PLToverlay* list, int count);  // the movie windows (PLTdisplayOverlays)
 };
 
 // Selects the backend; its init runs here. 1 ok, 0 when the backend cannot start.

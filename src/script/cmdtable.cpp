@@ -24,6 +24,7 @@
 #include "graphics/dispcmd.h"
 #include "graphics/surfcmd.h"
 #include "script/vmstack.h"
+#include "sound/movie.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "text/facetags.h"
@@ -326,7 +327,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 286 */ {"SeMVol", CMPemitCommand, SeMVol, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 287 */ {"VoiceMVol", CMPemitCommand, VoiceMVol, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 288 */ {"BgmMVol", CMPemitCommand, BgmMVol, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 289 */ {"MovieS", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 10, 0},
+    /* 289 */ {"MovieS", CMPemitCommand, MovieS, 0x10100, -1, 0x1, -997, 0, 2, 10, 0},
     /* 290 */ {"VoiceInit", CMPemitCommand, VoiceInit, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 291 */ {"VoiceChrSet", CMPemitCommand, VoiceChrSet, 0x10100, -1, 0x1, -997, 0, 11, 11, 0},
     /* 292 */ {"VoiceChrGet", CMPemitCommand, VoiceChrGet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},

@@ -11,7 +11,7 @@
 #include "script/vmstack.h"
 #include "sound/dsl.h"
 #include "sound/ogg.h"
-#include "sound/standins.h"
+#include "sound/movie.h"
 #include "sound/voice.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include "script/vars.h"
 #include "sound/dsl.h"
 #include "sound/sndcmd.h"
-#include "sound/standins.h"
+#include "sound/movie.h"
 #include "sound/voice.h"
 #include "files/path.h"
 #include "fixtures.h"

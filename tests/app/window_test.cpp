@@ -13,9 +13,11 @@
 #include "save/standins.h"
 #include "script/expr.h"
 #include "script/vars.h"
-#include "sound/standins.h"
+#include "sound/movie.h"
 #include "text/standins.h"
+#include "fixtures.h"
 #include "harness.h"
+#include "moviefake.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -236,10 +238,16 @@ TEST_F(Window, CloseBoxQueuesThePopupMenuRequests) {
     }
     // A playing movie is closed first.
     GlobalVars[10] = 0;
-    MOVstandinPlaying = 1;
+    MVFuse();
+    const std::string dir = FIXgameFolder();
+    FIXwrite(dir, "Movie/op.mpg", FIXbytes("movie"));
+    MOVinit();
+    MOVload(2, "op", -1, 0, 0, -1, -1, 1, 0, 0, -1, -1);
+    ASSERT_EQ(MOVisPlaying(), 1);
     HLqueueCloseBox();
     pump();
-    EXPECT_EQ(MOVstandinPlaying, 0);
+    EXPECT_EQ(MOVisPlaying(), 0);
+    EXPECT_EQ(MVFopenCount(), 0);
 }
 
 TEST_F(Window, AltF4AsksTheScriptsToQuit) {

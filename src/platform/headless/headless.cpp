@@ -18,6 +18,13 @@ std::deque<int> g_answers;
 std::vector<HLmessageBoxRecord> g_boxes;
 HLwindowState g_window;
 std::vector<uint32_t> g_screen;
+std::vector<uint32_t> g_base;  // the page as presented, under the movie windows
+struct Overlay {
+    std::vector<uint32_t> pixels;
+    int width, height;
+    PLTrect rect;
+};
+std::vector<Overlay> g_overlays;
 int g_screenW, g_screenH;
 HLpresentLog g_presents;
 PLTwindow g_handle;
@@ -36,6 +43,8 @@ int hlInit() {
     g_boxes.clear();
     g_window = HLwindowState{};
     g_screen.clear();
+    g_base.clear();
+    g_overlays.clear();
     g_screenW = g_screenH = 0;
     g_presents.clear();
     g_handle = 0;
@@ -138,7 +147,28 @@ int hlDisplayOpen(int w, int h, int fullscreen) {
     g_screenW = w;
     g_screenH = h;
     g_screen.assign((size_t)w * h, 0);
+    g_base.assign((size_t)w * h, 0);
+    g_overlays.clear();
     return 1;
+}
+
+// The screen is the presented page with the movie windows over it.
+void recompose() {
+    std::vector<PLToverlay> list;
+    for (const Overlay& o : g_overlays) list.push_back(PLToverlay{o.pixels.data(), o.width, o.height, o.rect});
+    PLToverlayCompose(g_base.data(), g_screen.data(), g_screenW, g_screenH, list.data(), (int)list.size());
+}
+
+void hlOverlays(const PLToverlay* list, int count) {
+    if (g_screen.empty()) return;
+    g_overlays.clear();
+    for (int i = 0; i < count; i++) {
+        const PLToverlay& o = list[i];
+        if (!o.pixels || o.width <= 0 || o.height <= 0) continue;
+        g_overlays.push_back(Overlay{std::vector<uint32_t>(o.pixels, o.pixels + (size_t)o.width * o.height), o.width,
+                                     o.height, o.pageRect});
+    }
+    recompose();
 }
 void hlDisplayClose() {}
 
@@ -153,8 +183,12 @@ void hlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrect
         rec.rects.assign(rects, rects + count);
     }
     g_presents.push(std::move(rec));
-    for (int i = 0; i < count; i++)
-        PLTpresentCopy(page, pitchBytes, w, h, rects[i], g_screen.data(), g_screenW, g_screenH, dx, dy);
+    for (int i = 0; i < count; i++) {
+        PLTpresentCopy(page, pitchBytes, w, h, rects[i], g_base.data(), g_screenW, g_screenH, dx, dy);
+        if (g_overlays.empty())
+            PLTpresentCopy(page, pitchBytes, w, h, rects[i], g_screen.data(), g_screenW, g_screenH, dx, dy);
+    }
+    if (!g_overlays.empty()) recompose();
 }
 
 const PLTbackend kHeadless = {
@@ -163,7 +197,7 @@ const PLTbackend kHeadless = {
     hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
     hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
     hlCursorShow,    hlLocalTime,
-    &HLaudioDevice,  nullptr,
+    &HLaudioDevice,  nullptr,       hlOverlays,
 };
 
 void queue(std::function<void()> f) { g_input.push_back(std::move(f)); }

@@ -18,7 +18,11 @@ struct SdlState {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int pageW = 0, pageH = 0;
-    std::vector<uint32_t> screen;  // what the texture shows, kept to rebuild it
+    std::vector<uint32_t> screen;  // the presented page, kept to rebuild the texture
+    // The movie windows over it; while there are any the texture shows `shown`.
+    std::vector<std::vector<uint32_t>> overlayPixels;
+    std::vector<PLToverlay> overlays;
+    std::vector<uint32_t> shown;
     bool fullscreen = false;
     int vsync = 0;
     SDL_Cursor* arrow = nullptr;
@@ -74,6 +78,13 @@ void settle() {
     if (S.settleUntil == 0) S.settleUntil = 1;
 }
 
+// The page with the movie windows over it, into the whole texture.
+void uploadComposed() {
+    S.shown.resize(S.screen.size());
+    PLToverlayCompose(S.screen.data(), S.shown.data(), S.pageW, S.pageH, S.overlays.data(), (int)S.overlays.size());
+    if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.shown.data(), S.pageW * 4);
+}
+
 bool makeRenderer() {
     dropDisplay();
     uint32_t flags = S.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -87,8 +98,31 @@ bool makeRenderer() {
         return false;
     }
     SDL_SetTextureBlendMode(S.texture, SDL_BLENDMODE_NONE);
-    SDL_UpdateTexture(S.texture, nullptr, S.screen.data(), S.pageW * 4);
+    if (S.overlays.empty()) SDL_UpdateTexture(S.texture, nullptr, S.screen.data(), S.pageW * 4);
+    else uploadComposed();
     return true;
+}
+
+void sdlOverlays(const PLToverlay* list, int count) {
+    S.overlayPixels.clear();
+    S.overlays.clear();
+    for (int i = 0; i < count; i++) {
+        const PLToverlay& o = list[i];
+        if (!o.pixels || o.width <= 0 || o.height <= 0) continue;
+        S.overlayPixels.emplace_back(o.pixels, o.pixels + (size_t)o.width * o.height);
+    }
+    for (int i = 0, k = 0; i < count; i++) {
+        const PLToverlay& o = list[i];
+        if (!o.pixels || o.width <= 0 || o.height <= 0) continue;
+        S.overlays.push_back(PLToverlay{S.overlayPixels[k++].data(), o.width, o.height, o.pageRect});
+    }
+    if (S.screen.empty()) return;
+    if (S.overlays.empty()) {
+        if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.screen.data(), S.pageW * 4);
+    } else {
+        uploadComposed();
+    }
+    render();
 }
 
 // A window manager puts a fullscreen window over its display; without one nobody does
@@ -135,6 +169,8 @@ int sdlDisplayOpen(int width, int height, int fullscreen) {
         S.pageW = width;
         S.pageH = height;
         S.screen.assign((size_t)width * height, 0);
+        S.overlays.clear();
+        S.overlayPixels.clear();
     }
     S.fullscreen = fullscreen != 0;
     applyMode();
@@ -159,10 +195,11 @@ void sdlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrec
     }
     for (int i = 0; i < count; i++) {
         PLTrect c = PLTpresentCopy(page, pitchBytes, w, h, rects[i], S.screen.data(), S.pageW, S.pageH, dx, dy);
-        if (c.right <= c.left || c.bottom <= c.top) continue;
+        if (c.right <= c.left || c.bottom <= c.top || !S.overlays.empty()) continue;
         SDL_Rect dst{c.left, c.top, c.right - c.left, c.bottom - c.top};
         SDL_UpdateTexture(S.texture, &dst, &S.screen[(size_t)dst.y * S.pageW + dst.x], S.pageW * 4);
     }
+    if (!S.overlays.empty()) uploadComposed();
     render();
 }
 
@@ -494,7 +531,8 @@ void handle(SDL_Event& e) {
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-        if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.screen.data(), S.pageW * 4);
+        if (!S.overlays.empty()) uploadComposed();
+        else if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.screen.data(), S.pageW * 4);
         render();
         break;
     default: break;
@@ -573,7 +611,7 @@ const PLTbackend kSdl = {
     sdlMessageBox,   sdlDisplayOpen, sdlDisplayClose,  sdlPresent,       sdlSetVsync,   sdlWindowRects,
     sdlDesktop,      sdlWarp,        sdlTextInputOpen, sdlTextInputRect, sdlCursorMake, sdlCursorDrop,
     sdlCursorShow,   nullptr,
-    &SDLaudioDevice, sdlPointerPos,
+    &SDLaudioDevice, sdlPointerPos,  sdlOverlays,
 };
 
 }  // namespace
