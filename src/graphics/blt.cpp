@@ -6,6 +6,7 @@
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
+#include "effects/wave.h"
 
 CellRec* BLTcurDraw;
 CellRec BLTdefaultDraw;
@@ -16,7 +17,7 @@ CellRec BLTdefaultDraw;
 // Slots 32 + m hold the extended kernels; modes without one of their own draw with BLTdraw.
 const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
-    BLTfill, K0, K0, K0, K0, K0, K0, K0,            // 32-39: mode 0 fills
+    BLTfill, BLTwave, K0, K0, K0, K0, K0, K0,       // 32-39: mode 0 fills, 1 waves
     K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
     K0, BLThalve, K0, BLTpalette, BLTmosaic, K0, K0, K0,  // 48-55: 17 halves, 19 maps, 20 mosaic
     K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers
