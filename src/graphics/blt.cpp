@@ -2,10 +2,13 @@
 #include <cstring>
 #include "base/checked.h"
 #include "base/work.h"
+#include "effects/blur.h"
 #include "effects/fill.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
+#include "effects/rasterdraw.h"
+#include "effects/wave.h"
 #include "effects/rasterdraw.h"
 #include "effects/wave.h"
 #include "effects/wave.h"
