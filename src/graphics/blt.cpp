@@ -3,9 +3,6 @@
 #include "base/checked.h"
 #include "base/work.h"
 #include "effects/blur.h"
-#include "effects/blur.h"
-#include "effects/displace.h"
-#include "effects/blur.h"
 #include "effects/displace.h"
 #include "effects/fill.h"
 #include "effects/meshwarp.h"
@@ -13,13 +10,6 @@
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
 #include "effects/rasterdraw.h"
-#include "effects/wave.h"
-#include "effects/rasterdraw.h"
-#include "effects/wave.h"
-#include "effects/rasterdraw.h"
-#include "effects/wave.h"
-#include "effects/rasterdraw.h"
-#include "effects/wave.h"
 #include "effects/wave.h"
 
 CellRec* BLTcurDraw;
@@ -33,8 +23,8 @@ const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
     BLTfill, BLTwave, K0, K0, K0, K0, K0, K0,       // 32-39: mode 0 fills, 1 waves
     K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
-    // 48-55: 17 halves, 19 maps, 20 mosaic, 22 raster table
-    K0, BLThalve, K0, BLTpalette, BLTmosaic, K0, BLTrasterTable, K0,
+    // 48-55: 17 halves, 18 displaces, 19 maps, 20 mosaic, 21 mesh warp, 22 raster table, 23 blur
+    K0, BLThalve, BLTdisplace, BLTpalette, BLTmosaic, BLTmeshWarp, BLTrasterTable, BLTblur,
     K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers
     KD8, KD8,                                       // 64-79
 };
