@@ -1,6 +1,7 @@
 #include "effects/blur.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include "effects/weigh.h"
@@ -18,26 +19,51 @@ void buildLag() {
     gLagBuilt = 999999;
 }
 
-// One channel of a row through the filters into F and G (four accumulators a pixel,
-// each a channel value times 2048); p[4k] is the channel of pixel k.
-inline int32_t step(int32_t c, int32_t acc, int32_t p) { return ((c * acc) >> 11) + p * (2048 - c); }
-
-void leftToRight(int32_t* F, const uint8_t* p, int64_t n, int32_t d, int64_t lag) {
-    for (int c = 0; c < 4; c++) {
-        int32_t acc = p[c] * 2048;
-        for (int64_t k = 0; k < n; k++) {
-            acc = step(d, acc, p[4 * std::min(k + lag, n - 1) + c]);
-            F[4 * k + c] = acc;
-        }
+// A row through the filters into F and G: four accumulators a pixel (B, G, R, A), each
+// a channel value times 2048. The four channels step side by side in registers, so that
+// their multiplications overlap. One step with decay c:
+// acc = (c * acc >> 11) + p * (2048 - c).
+struct Acc4 {
+    int32_t b, g, r, a;  // locals, so that they stay in registers
+    explicit Acc4(const uint8_t* q) : b(q[0] * 2048), g(q[1] * 2048), r(q[2] * 2048), a(q[3] * 2048) {}
+    inline void step(int32_t c, int32_t w, const uint8_t* q, int32_t* __restrict out) {
+        b = ((c * b) >> 11) + q[0] * w;
+        g = ((c * g) >> 11) + q[1] * w;
+        r = ((c * r) >> 11) + q[2] * w;
+        a = ((c * a) >> 11) + q[3] * w;
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+        out[3] = a;
     }
+};
+
+// Column k steps on pixel k + lag, the last pixel once that runs past the row.
+void leftToRight(int32_t* F, const uint8_t* p, int64_t n, int32_t d, int64_t lag) {
+    Acc4 acc(p);
+    int64_t k = 0;
+    for (; k < n - lag; k++) acc.step(d, 2048 - d, p + 4 * (k + lag), F + 4 * k);
+    for (; k < n; k++) acc.step(d, 2048 - d, p + 4 * (n - 1), F + 4 * k);
 }
+// From the right: column k steps on pixel k - lag, the first pixel once that runs past it.
 void rightToLeft(int32_t* G, const uint8_t* p, int64_t n, int32_t e, int64_t lag) {
-    for (int c = 0; c < 4; c++) {
-        int32_t acc = p[4 * (n - 1) + c] * 2048;
-        for (int64_t k = n - 1; k >= 0; k--) {
-            acc = step(e, acc, p[4 * std::max(k - lag, int64_t{0}) + c]);
-            G[4 * k + c] = acc;
-        }
+    Acc4 acc(p + 4 * (n - 1));
+    int64_t k = n - 1;
+    for (; k >= lag; k--) acc.step(e, 2048 - e, p + 4 * (k - lag), G + 4 * k);
+    for (; k >= 0; k--) acc.step(e, 2048 - e, p, G + 4 * k);
+}
+
+// The blurred pixels of a row: (F + G) >> 12 with both filters, else the one's >> 11;
+// constant opacity sets every alpha to 255.
+void pack(uint32_t* out, const int32_t* F, const int32_t* G, int64_t n, bool both, uint32_t alpha) {
+    if (both) {
+        for (int64_t k = 0; k < n; k++, F += 4, G += 4)
+            out[k] = ((uint32_t)((F[0] + G[0]) >> 12) | (uint32_t)((F[1] + G[1]) >> 12) << 8 |
+                      (uint32_t)((F[2] + G[2]) >> 12) << 16 | (uint32_t)((F[3] + G[3]) >> 12) << 24) | alpha;
+    } else {
+        for (int64_t k = 0; k < n; k++, F += 4)
+            out[k] = ((uint32_t)(F[0] >> 11) | (uint32_t)(F[1] >> 11) << 8 | (uint32_t)(F[2] >> 11) << 16 |
+                      (uint32_t)(F[3] >> 11) << 24) | alpha;
     }
 }
 
@@ -95,15 +121,7 @@ int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
         const uint8_t* p = reinterpret_cast<const uint8_t*>(DXGLpixel(fr.ss, (int32_t)fr.src.left, (int32_t)(fr.src.top + y)));
         if (d > 0) leftToRight(F.get(), p, n, d, e > 0 ? L : 0);
         if (e > 0) rightToLeft(G.get(), p, n, e, d > 0 ? M : 0);
-        for (int64_t k = 0; k < n; k++) {
-            uint32_t px = 0;
-            for (int c = 0; c < 4; c++) {
-                const int32_t v = d > 0 && e > 0 ? (F[4 * k + c] + G[4 * k + c]) >> 12
-                                                 : (d > 0 ? F[4 * k + c] : G[4 * k + c]) >> 11;
-                px |= (uint32_t)v << (8 * c);
-            }
-            out[k] = constant ? px | 0xFF000000u : px;
-        }
+        pack(out, d > 0 ? F.get() : G.get(), G.get(), n, d > 0 && e > 0, constant ? 0xFF000000u : 0);
         uint32_t* dp = DXGLpixel(fr.ds, (int32_t)fr.dst.left, (int32_t)(fr.dst.top + y));
         if (weigh) weigh(f, dp, out, n);
         else BLTfinishRow(f, dp, out, (int32_t)n);

@@ -8,6 +8,21 @@ namespace {
 struct Point {
     int64_t x, y;
 };
+
+// Moves from a toward a + d in 16 steps, whole pixels, truncating toward zero: each step
+// adds the whole part of d / 16 and carries sixteenths of its remainder.
+struct Stepper {
+    int64_t pos, whole, sign;
+    int32_t rest, acc;
+    Stepper(int64_t a, int64_t d, int64_t k)
+        : pos(a + BLTmeshStep(d, k)), whole(BLTmeshStep(d, 16) / 16), sign(d < 0 ? -1 : 1),
+          rest((int32_t)((d < 0 ? -d : d) & 15)), acc((int32_t)((k * rest) & 15)) {}
+    void next() {  // without a branch: the carries follow no pattern a predictor learns
+        acc += rest;
+        pos += whole + (sign & -(int64_t)(acc >> 4));
+        acc &= 15;
+    }
+};
 }  // namespace
 
 int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, const int32_t*,
@@ -49,6 +64,8 @@ int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangl
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
     const bool same = ss == ds;
+    const uint8_t* const spx = ss->pixels;
+    const int64_t pitch = ss->pitch;
     auto nodeAt = [&](int64_t i, int64_t j) {
         int16_t v[2];
         std::memcpy(v, grid + 4 + 4 * (((int64_t)r0 + j) * cols + c0 + i), 4);
@@ -77,19 +94,19 @@ int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangl
             // Samples of the visible part of the row; those outside the window keep
             // the destination.
             for (int64_t i = i0; i < i1; i++) {
-                const Point a = edge[i], b = edge[i + 1];
-                const int64_t dx = b.x - a.x, dy = b.y - a.y;
-                for (int64_t u = 0; u < 16; u++) {
-                    const int64_t x = Lg + 16 * i + u;
-                    if (x < xa || x >= xb) continue;
-                    const int64_t sx = a.x + BLTmeshStep(dx, u), sy = a.y + BLTmeshStep(dy, u);
-                    const bool in = sx >= win.left && sx < win.right && sy >= win.top && sy < win.bottom;
-                    valid[x - xa] = in;
-                    if (in) buf[x - xa] = *DXGLpixel(ss, (int32_t)sx, (int32_t)sy);
-                    if (in && same) {
+                const int64_t left = Lg + 16 * i;
+                const int64_t u0 = std::max<int64_t>(0, xa - left), u1 = std::min<int64_t>(16, xb - left);
+                Stepper sx(edge[i].x, edge[i + 1].x - edge[i].x, u0), sy(edge[i].y, edge[i + 1].y - edge[i].y, u0);
+                for (int64_t u = u0; u < u1; u++, sx.next(), sy.next()) {
+                    const int64_t at = left + u - xa;
+                    const bool in = sx.pos >= win.left && sx.pos < win.right && sy.pos >= win.top && sy.pos < win.bottom;
+                    valid[at] = in;
+                    if (!in) continue;
+                    std::memcpy(&buf[at], spx + sy.pos * pitch + sx.pos * 4, 4);
+                    if (same) {
                         // Onto itself: pixel by pixel, so that later samples see earlier writes.
-                        uint32_t* dp = DXGLpixel(ds, (int32_t)x, (int32_t)y);
-                        *dp = BLTfinishPixel(f, buf[x - xa], *dp);
+                        uint32_t* dp = DXGLpixel(ds, (int32_t)(left + u), (int32_t)y);
+                        *dp = BLTfinishPixel(f, buf[at], *dp);
                     }
                 }
             }
