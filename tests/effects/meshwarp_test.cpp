@@ -136,7 +136,7 @@ TEST_F(MeshWarp, DrawsThatDoNotFitTheGridAreRefused) {
     b[2] = 3;
     draw();
     EXPECT_EQ(px(2, 8, 4), kcSrc(0, 0));
-    const int32_t prm[5] = {7, 0, 0, 255, 2};
+    const int32_t prm[7] = {7, 0, 0, 255, 2, 0, 0};
     const Rectangle d{8, 4, 0, 0}, s{0, 0, 48, 32};
     EXPECT_EQ(BLTmeshWarp(9, &d, nullptr, nullptr, 1, &s, nullptr, nullptr, 0, 0, 0, prm, nullptr, 0, 0xFFFFFF), 0);
     EXPECT_EQ(BLTmeshWarp(2, &d, nullptr, nullptr, 9, &s, nullptr, nullptr, 0, 0, 0, prm, nullptr, 0, 0xFFFFFF), 0);
