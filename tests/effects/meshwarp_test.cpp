@@ -109,6 +109,18 @@ TEST_F(MeshWarp, ClippedRowsAreTheUnclippedRows) {
     EXPECT_EQ(px(2, 0, 0), kcSrc(23, 10));
 }
 
+TEST_F(MeshWarp, ASurfaceWarpedOntoItselfIsWalkedPixelByPixel) {
+    // Every node one pixel back: pixel x samples x - 1, which the walk has just written,
+    // so the first column smears along each row; rows are walked top to bottom.
+    for (int r = 0; r < 4; r++)
+        for (int col = 0; col < cols; col++) node(col, r, -1, 0);
+    c->posX = 0;
+    c->posY = 0;
+    draw(1);
+    for (int x = 1; x < 48; x += 5) EXPECT_EQ(px(1, x, 3), kcSrc(0, 3)) << x;
+    EXPECT_EQ(px(1, 0, 3), kcSrc(0, 3));  // its sample lies left of the window
+}
+
 TEST_F(MeshWarp, DrawsThatDoNotFitTheGridAreRefused) {
     const int32_t bad[][5] = {
         {7, 0, 0, 0, 2},    {7, 0, 0, 3, 0},  {7, 0, 0, -1, 2}, {7, 2, 0, 3, 2},  // c0 + nx = cols
