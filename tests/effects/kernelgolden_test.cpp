@@ -1,29 +1,24 @@
 // Golden pictures of the warp and row kernels: one patterned picture drawn through each
 // onto a gridded backdrop, compared exactly with tests/golden/kernel_<name>.png (colour
 // bytes). KESTREL_UPDATE_GOLDEN=1 rewrites them.
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-#include "cmdcall.h"
 #include "effects/axismap.h"
 #include "effects/blur.h"
 #include "effects/displace.h"
-#include "effects/efftable.h"
-#include "effects/extprm.h"
 #include "effects/mesh.h"
 #include "effects/meshwarp.h"
 #include "effects/raster.h"
 #include "effects/rasterdraw.h"
 #include "effects/wave.h"
 #include "files/fptrig.h"
-#include "graphics/cell.h"
-#include "graphics/drawcell.h"
 #include "graphics/picdecode.h"
 #include "graphics/surface.h"
+#include "kernelcell.h"
 #include "platform/png_write.h"
 
 namespace {
@@ -41,40 +36,21 @@ uint32_t picture(int x, int y) {
     return a << 24 | r << 16 | g << 8 | b;
 }
 
-class KernelGolden : public ::testing::Test {
+class KernelGolden : public KernelCell {
 protected:
-    CellRec* c = nullptr;
     void SetUp() override {
-        DXGLfreeAll();
-        CELLfreeAll();
-        TBLreset();
-        EXTprmReset();
-        ASSERT_EQ(DXGLcreateSurf(1, kPicW, kPicH, 0), 1);
+        make(kExtDrawWave, kPicW, kPicH, kW, kH);
         for (int y = 0; y < kPicH; y++)
-            for (int x = 0; x < kPicW; x++) *DXGLpixel(DXGLsurf(1), x, y) = picture(x, y);
-        ASSERT_EQ(DXGLcreateSurf(2, kW, kH, 0), 1);
+            for (int x = 0; x < kPicW; x++) px(1, x, y) = picture(x, y);
         for (int y = 0; y < kH; y++)
-            for (int x = 0; x < kW; x++)
-                *DXGLpixel(DXGLsurf(2), x, y) = (x % 10 == 0 || y % 10 == 0) ? 0xFF5A6E8Cu : 0xFF141E32u;
-        c = CELLallocContext(3);
-        c->shown = 1;
-        c->srcSurface = 1;
-        c->srcW = kPicW;
-        c->srcH = kPicH;
+            for (int x = 0; x < kW; x++) px(2, x, y) = (x % 10 == 0 || y % 10 == 0) ? 0xFF5A6E8Cu : 0xFF141E32u;
         c->posX = 16;
         c->posY = 12;
         c->drawFlags = 0x10001;  // the picture's own alpha
     }
-    void TearDown() override {
-        DXGLfreeAll();
-        CELLfreeAll();
-        TBLreset();
-        EXTprmReset();
-    }
     void mode(int32_t m, std::initializer_list<int32_t> prm) {
         CALLcmd("CExtDraw", {3, m});
-        int32_t k = 1;
-        for (int32_t v : prm) CALLcmd("CExtPrm", {3, k++, v, 0});
+        params(1, prm);
     }
     // "" when surface 2 equals the golden picture in its colour bytes.
     static std::string matches(const std::string& name) {
