@@ -2,14 +2,19 @@
 #include <cstring>
 #include "base/checked.h"
 #include "base/work.h"
+#include "effects/blur.h"
+#include "effects/displace.h"
 #include "effects/fill.h"
 #include "effects/line.h"
 #include "effects/mask.h"
 #include "effects/maskrange.h"
+#include "effects/meshwarp.h"
 #include "effects/mosaic.h"
 #include "effects/multidraw.h"
 #include "effects/palmap.h"
+#include "effects/rasterdraw.h"
 #include "effects/rotate.h"
+#include "effects/wave.h"
 
 CellRec* BLTcurDraw;
 CellRec BLTdefaultDraw;
@@ -20,9 +25,10 @@ CellRec BLTdefaultDraw;
 // Slots 32 + m hold the extended kernels; modes without one of their own draw with BLTdraw.
 const BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
-    BLTfill, K0, BLTmaskAlpha, BLTrotate, K0, K0, BLTline, BLTpolyline,  // 32-39: modes 0, 2, 3, 6, 7
+    BLTfill, BLTwave, BLTmaskAlpha, BLTrotate, K0, K0, BLTline, BLTpolyline,  // 32-39: modes 0, 1, 2, 3, 6, 7
     K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
-    K0, BLThalve, K0, BLTpalette, BLTmosaic, K0, K0, K0,  // 48-55: 17 halves, 19 maps, 20 mosaic
+    // 48-55: 17 halves, 18 displaces, 19 maps, 20 mosaic, 21 mesh warp, 22 raster table, 23 blur
+    K0, BLThalve, BLTdisplace, BLTpalette, BLTmosaic, BLTmeshWarp, BLTrasterTable, BLTblur,
     K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers
     K0, K0, BLTmaskRange, BLTmaskAlphaAt, K0, K0, K0, K0,  // 64-71: modes 34 and 35 mask
     KD8,                                            // 72-79

@@ -1,0 +1,130 @@
+#include "effects/blur.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include "effects/weigh.h"
+#include "graphics/blt.h"
+
+namespace {
+int32_t gLag[kBlurMaxDecay + 1];
+int32_t gLagBuilt;  // 0 until the table is built
+
+void buildLag() {
+    if (gLagBuilt) return;
+    gLag[0] = 0;
+    for (int32_t i = 1; i <= kBlurMaxDecay; i++)
+        gLag[i] = (int32_t)(std::log(2.0 / 3.0) / std::log(i / 2048.0)) / 2;
+    gLagBuilt = 999999;
+}
+
+// A row through the filters into F and G: four accumulators a pixel (B, G, R, A), each
+// a channel value times 2048. The four channels step side by side in registers, so that
+// their multiplications overlap. One step with decay c:
+// acc = (c * acc >> 11) + p * (2048 - c).
+struct Acc4 {
+    int32_t b, g, r, a;  // locals, so that they stay in registers
+    explicit Acc4(const uint8_t* q) : b(q[0] * 2048), g(q[1] * 2048), r(q[2] * 2048), a(q[3] * 2048) {}
+    inline void step(int32_t c, int32_t w, const uint8_t* q, int32_t* __restrict out) {
+        b = ((c * b) >> 11) + q[0] * w;
+        g = ((c * g) >> 11) + q[1] * w;
+        r = ((c * r) >> 11) + q[2] * w;
+        a = ((c * a) >> 11) + q[3] * w;
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+        out[3] = a;
+    }
+};
+
+// Column k steps on pixel k + lag, the last pixel once that runs past the row.
+void leftToRight(int32_t* F, const uint8_t* p, int64_t n, int32_t d, int64_t lag) {
+    Acc4 acc(p);
+    int64_t k = 0;
+    for (; k < n - lag; k++) acc.step(d, 2048 - d, p + 4 * (k + lag), F + 4 * k);
+    for (; k < n; k++) acc.step(d, 2048 - d, p + 4 * (n - 1), F + 4 * k);
+}
+// From the right: column k steps on pixel k - lag, the first pixel once that runs past it.
+void rightToLeft(int32_t* G, const uint8_t* p, int64_t n, int32_t e, int64_t lag) {
+    Acc4 acc(p + 4 * (n - 1));
+    int64_t k = n - 1;
+    for (; k >= lag; k--) acc.step(e, 2048 - e, p + 4 * (k - lag), G + 4 * k);
+    for (; k >= 0; k--) acc.step(e, 2048 - e, p, G + 4 * k);
+}
+
+// The blurred pixels of a row: (F + G) >> 12 with both filters, else the one's >> 11;
+// constant opacity sets every alpha to 255.
+void pack(uint32_t* out, const int32_t* F, const int32_t* G, int64_t n, bool both, uint32_t alpha) {
+    if (both) {
+        for (int64_t k = 0; k < n; k++, F += 4, G += 4)
+            out[k] = ((uint32_t)((F[0] + G[0]) >> 12) | (uint32_t)((F[1] + G[1]) >> 12) << 8 |
+                      (uint32_t)((F[2] + G[2]) >> 12) << 16 | (uint32_t)((F[3] + G[3]) >> 12) << 24) | alpha;
+    } else {
+        for (int64_t k = 0; k < n; k++, F += 4)
+            out[k] = ((uint32_t)(F[0] >> 11) | (uint32_t)(F[1] >> 11) << 8 | (uint32_t)(F[2] >> 11) << 16 |
+                      (uint32_t)(F[3] >> 11) << 24) | alpha;
+    }
+}
+
+// Per-pixel alpha with blends 1 to 3: the factor is A * (o + 1) / 256, without the
+// finish's subtraction of 1.
+template <int Blend, bool Toned>
+void weighRow(const BLTfinish& f, uint32_t* dst, const uint32_t* src, int64_t n) {
+    for (int64_t k = 0; k < n; k++) {
+        const uint32_t s = Toned ? EFFtone(f, src[k]) : src[k];
+        dst[k] = EFFweigh<Blend>(s, dst[k], (int32_t)(s >> 24) * (f.o + 1) >> 8);
+    }
+}
+using WeighFn = void (*)(const BLTfinish&, uint32_t*, const uint32_t*, int64_t);
+const WeighFn kWeigh[2][4] = {{nullptr, weighRow<1, false>, weighRow<2, false>, weighRow<3, false>},
+                              {nullptr, weighRow<1, true>, weighRow<2, true>, weighRow<3, true>}};
+}  // namespace
+
+int32_t BLTblurLag(int32_t decay) {
+    buildLag();
+    return decay <= 0 ? 0 : gLag[std::min(decay, kBlurMaxDecay)];
+}
+
+int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, const int32_t* dstWeights,
+                int32_t srcSurface, const Rectangle* srcRect, const Rectangle* srcBounds, const int32_t* srcWeights,
+                int32_t extSurface, int32_t reserved10, int32_t reserved11, const int32_t* extParams,
+                const int32_t* toneAdd, int32_t reserved14, uint32_t) {
+    const int32_t d0 = extParams ? extParams[1] : 0, e0 = extParams ? extParams[2] : 0;
+    if (d0 <= 0 && e0 <= 0)
+        return BLTdraw(dstSurface, dstRect, clipRect, dstWeights, srcSurface, srcRect, srcBounds, srcWeights,
+                       extSurface, reserved10, reserved11, extParams, toneAdd, reserved14, 0xFFFFFF);
+    // Decays above 2047 lie outside the lag table and would weigh samples negatively:
+    // they are clamped (the original used them as they were).
+    const int32_t d = std::min(d0, kBlurMaxDecay), e = std::min(e0, kBlurMaxDecay);
+    buildLag();
+    if (!DXGLsurf(srcSurface) || !DXGLsurf(dstSurface)) return 0;
+    BLTframeRec fr;
+    int32_t result;
+    if (!BLTframe(dstSurface, dstRect, clipRect, srcSurface, srcRect, srcBounds, &fr, &result)) return result;
+    const int64_t n = fr.dst.right - fr.dst.left, h = fr.dst.bottom - fr.dst.top;
+    std::unique_ptr<int32_t[]> F(new (std::nothrow) int32_t[(size_t)n * 4]());
+    std::unique_ptr<int32_t[]> G(new (std::nothrow) int32_t[(size_t)n * 4]());
+    if (!F || !G) return 0;
+
+    BLTfinish f;
+    BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, 0xFFFFFF);  // the key does not act
+    const bool constant = !(f.variant & kFinSrcAlpha);
+    const WeighFn weigh = constant ? nullptr : kWeigh[(f.variant & kFinTone) ? 1 : 0][EFFblendOf(f)];
+    // The values of a row overwrite F as packed pixels: pixel k lands at byte 4k, at
+    // or before the accumulators of pixel k it is made from.
+    uint32_t* out = reinterpret_cast<uint32_t*>(F.get());
+    // The filters run over the clipped destination row (the original ran the two-filter
+    // mode over the whole clip width, reading past the source rectangle for a narrower cell).
+    const int64_t L = std::min<int64_t>(d > 0 ? gLag[d] : 0, n - 1), M = std::min<int64_t>(e > 0 ? gLag[e] : 0, n - 1);
+    for (int64_t y = 0; y < h; y++) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(DXGLpixel(fr.ss, (int32_t)fr.src.left, (int32_t)(fr.src.top + y)));
+        if (d > 0) leftToRight(F.get(), p, n, d, e > 0 ? L : 0);
+        if (e > 0) rightToLeft(G.get(), p, n, e, d > 0 ? M : 0);
+        pack(out, d > 0 ? F.get() : G.get(), G.get(), n, d > 0 && e > 0, constant ? 0xFF000000u : 0);
+        uint32_t* dp = DXGLpixel(fr.ds, (int32_t)fr.dst.left, (int32_t)(fr.dst.top + y));
+        if (weigh) weigh(f, dp, out, n);
+        else BLTfinishRow(f, dp, out, (int32_t)n);
+    }
+    return 1;
+}

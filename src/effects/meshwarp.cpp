@@ -1,0 +1,128 @@
+#include "effects/meshwarp.h"
+#include <algorithm>
+#include <cstring>
+#include "effects/efftable.h"
+#include "graphics/blt.h"
+
+namespace {
+struct Point {
+    int64_t x, y;
+};
+
+// Moves from a toward a + d in 16 steps, whole pixels, truncating toward zero: each step
+// adds the whole part of d / 16 and carries sixteenths of its remainder.
+struct Stepper {
+    int64_t pos, whole, sign;
+    int32_t rest, acc;
+    Stepper(int64_t a, int64_t d, int64_t k)
+        : pos(a + BLTmeshStep(d, k)), whole(BLTmeshStep(d, 16) / 16), sign(d < 0 ? -1 : 1),
+          rest((int32_t)((d < 0 ? -d : d) & 15)), acc((int32_t)((k * rest) & 15)) {}
+    void next() {  // without a branch: the carries follow no pattern a predictor learns
+        acc += rest;
+        pos += whole + (sign & -(int64_t)(acc >> 4));
+        acc &= 15;
+    }
+};
+}  // namespace
+
+int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, const int32_t*,
+                    int32_t srcSurface, const Rectangle* srcRect, const Rectangle*, const int32_t*, int32_t, int32_t,
+                    int32_t, const int32_t* extParams, const int32_t* toneAdd, int32_t, uint32_t colourKey) {
+    DXGLSurface* ss = DXGLsurf(srcSurface);
+    DXGLSurface* ds = DXGLsurf(dstSurface);
+    if (!ss || !ds || !ss->pixels || !ds->pixels) return 0;
+    if (!dstRect || !extParams) return 1;
+    const int32_t* e = extParams;
+    const int32_t table = e[0], c0 = e[1], r0 = e[2], nx = e[3], ny = e[4];
+    if (nx <= 0 || ny <= 0) return 1;
+    // Refused, drawing nothing: more cells across than the 256 node columns the walk
+    // keeps, a slot too small for its grid header, and a node window outside the grid
+    // (the original read whatever lay there).
+    if (nx > kMeshWarpMaxCells) return 1;
+    const uint8_t* head = TBLat(table, 0, 4);
+    if (!head) return 1;
+    uint16_t dims[2];
+    std::memcpy(dims, head, 4);
+    const int64_t cols = dims[0], rows = dims[1];
+    const uint8_t* grid = TBLat(table, 0, 4 + 4 * cols * rows);
+    if (!grid || c0 < 0 || (int64_t)c0 + nx >= cols || r0 < 0 || (int64_t)r0 + ny >= rows) return 1;
+
+    // The sampling window: the cell's source rectangle within the source surface.
+    const CellRec* cell = BLTcurDraw;
+    Rect64 win;
+    if (cell) win = Rect64{cell->srcX, cell->srcY, (int64_t)cell->srcX + cell->srcW, (int64_t)cell->srcY + cell->srcH};
+    else if (srcRect) win = RECTwiden(*srcRect);
+    else return 1;
+    const int64_t X0 = win.left + e[5], Y0 = win.top + e[6];
+    Rect64 clip = clipRect ? RECTwiden(*clipRect) : Rect64{0, 0, ds->width, ds->height};
+    if (!RECTclipPair(nullptr, &win, Rect64{0, 0, ss->width, ss->height})) return 1;
+    if (!RECTclipPair(nullptr, &clip, Rect64{0, 0, ds->width, ds->height})) return 1;
+    const int64_t Lg = dstRect->left, Tg = dstRect->top;
+    const int64_t xa = std::max(Lg, clip.left), xb = std::min(Lg + 16 * (int64_t)nx, clip.right);
+    if (xb <= xa) return 1;
+
+    BLTfinish f;
+    BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
+    const bool same = ss == ds;
+    const uint8_t* const spx = ss->pixels;
+    const int64_t pitch = ss->pitch;
+    auto nodeAt = [&](int64_t i, int64_t j) {
+        int16_t v[2];
+        std::memcpy(v, grid + 4 + 4 * (((int64_t)r0 + j) * cols + c0 + i), 4);
+        return Point{X0 + 16 * i + v[0], Y0 + 16 * j + v[1]};
+    };
+    Point top[kMeshWarpMaxCells + 1], bottom[kMeshWarpMaxCells + 1], edge[kMeshWarpMaxCells + 1];
+    uint32_t buf[16 * kMeshWarpMaxCells];
+    bool valid[16 * kMeshWarpMaxCells];
+    const int64_t i0 = (xa - Lg) / 16, i1 = (xb - Lg + 15) / 16;  // the cells the clip shows
+
+    for (int64_t j = 0; j < ny; j++) {
+        const int64_t rowTop = Tg + 16 * j;
+        if (rowTop >= clip.bottom) break;
+        if (rowTop + 16 <= clip.top) continue;
+        for (int64_t i = i0; i <= i1; i++) {
+            top[i] = nodeAt(i, j);
+            bottom[i] = nodeAt(i, j + 1);
+        }
+        for (int64_t v = 0; v < 16; v++) {
+            const int64_t y = rowTop + v;
+            if (y >= clip.bottom) return 1;
+            if (y < clip.top) continue;
+            for (int64_t i = i0; i <= i1; i++)
+                edge[i] = Point{top[i].x + BLTmeshStep(bottom[i].x - top[i].x, v),
+                                top[i].y + BLTmeshStep(bottom[i].y - top[i].y, v)};
+            // Samples of the visible part of the row; those outside the window keep
+            // the destination.
+            for (int64_t i = i0; i < i1; i++) {
+                const int64_t left = Lg + 16 * i;
+                const int64_t u0 = std::max<int64_t>(0, xa - left), u1 = std::min<int64_t>(16, xb - left);
+                Stepper sx(edge[i].x, edge[i + 1].x - edge[i].x, u0), sy(edge[i].y, edge[i + 1].y - edge[i].y, u0);
+                for (int64_t u = u0; u < u1; u++, sx.next(), sy.next()) {
+                    const int64_t at = left + u - xa;
+                    const bool in = sx.pos >= win.left && sx.pos < win.right && sy.pos >= win.top && sy.pos < win.bottom;
+                    valid[at] = in;
+                    if (!in) continue;
+                    std::memcpy(&buf[at], spx + sy.pos * pitch + sx.pos * 4, 4);
+                    if (same) {
+                        // Onto itself: pixel by pixel, so that later samples see earlier writes.
+                        uint32_t* dp = DXGLpixel(ds, (int32_t)(left + u), (int32_t)y);
+                        *dp = BLTfinishPixel(f, buf[at], *dp);
+                    }
+                }
+            }
+            if (same) continue;
+            uint32_t* drow = DXGLpixel(ds, 0, (int32_t)y);
+            for (int64_t x = xa; x < xb;) {
+                if (!valid[x - xa]) {
+                    x++;
+                    continue;
+                }
+                int64_t run = x;
+                while (run < xb && valid[run - xa]) run++;
+                BLTfinishRow(f, drow + x, buf + (x - xa), (int32_t)(run - x));
+                x = run;
+            }
+        }
+    }
+    return 1;
+}
