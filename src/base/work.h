@@ -11,7 +11,7 @@ inline uint64_t WorkBytes;
 constexpr uint64_t kWorkPerHostLookup = 8192;
 // What one table entry visited and freed costs (a surface, a cell record).
 constexpr uint64_t kWorkPerEntryFreed = 256;
-// What one formatted text costs besides its bytes (specifications, text arguments).
+// What one formatted text costs besides its bytes (format directives, text arguments).
 constexpr uint64_t kWorkPerFormat = 4096;
 
 inline void WORKcharge(uint64_t bytes) { WorkBytes += bytes; }

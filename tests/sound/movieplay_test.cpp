@@ -29,8 +29,8 @@ struct MoviePlay : ::testing::Test {
         ASSERT_EQ(DSLcreate(AppState.mainWindow, 0x800), 1);
         PLTmovieUse(nullptr);  // FFmpeg
         MOVinit();
-        MpegSpec spec;  // 64 x 48, 25 frames at 25 per second, with sound
-        const std::vector<uint8_t> mpg = MPGfile(spec);
+        MpegFixture fixture;  // 64 x 48, 25 frames at 25 per second, with sound
+        const std::vector<uint8_t> mpg = MPGfile(fixture);
         ASSERT_FALSE(mpg.empty());
         FIXwrite(dir, "Movie/op.mpg", mpg);
     }
@@ -158,9 +158,9 @@ TEST_F(MoviePlay, GoesOnAtItsPositionAcrossAltEnter) {
 }
 
 TEST_F(MoviePlay, ArchiveMovieFromMemoryAndFromATemporaryCopy) {
-    MpegSpec spec;
-    spec.sound = false;  // the wall clock leads
-    FIXwrite(dir, "m.fpk", FIXarchive("Movie\\", {{"scene.mpg", MPGfile(spec), false}}));
+    MpegFixture fixture;
+    fixture.sound = false;  // the wall clock leads
+    FIXwrite(dir, "m.fpk", FIXarchive("Movie\\", {{"scene.mpg", MPGfile(fixture), false}}));
     ASSERT_EQ(FPKmount("m.fpk", 0), 1);
     for (int32_t flags : {0x10001, 0x20001}) {
         SCOPED_TRACE(flags);
@@ -176,7 +176,7 @@ TEST_F(MoviePlay, ArchiveMovieFromMemoryAndFromATemporaryCopy) {
 }
 
 TEST_F(MoviePlay, AddedStreamIsMixedWithItsAlpha) {
-    MpegSpec still;
+    MpegFixture still;
     still.frames = 60;
     still.sound = false;
     FIXwrite(dir, "Movie/logo.mpg", MPGfile(still));
@@ -193,9 +193,9 @@ TEST_F(MoviePlay, AddedStreamIsMixedWithItsAlpha) {
 }
 
 TEST_F(MoviePlay, LatePicturesAreDroppedForTheOneThatIsDue) {
-    MpegSpec spec;
-    spec.sound = false;  // the wall clock leads
-    FIXwrite(dir, "Movie/silent.mpg", MPGfile(spec));
+    MpegFixture fixture;
+    fixture.sound = false;  // the wall clock leads
+    FIXwrite(dir, "Movie/silent.mpg", MPGfile(fixture));
     CALLcmd("MovieS", {0, 0, "silent", -1, 0, 0, -1, -1, 1, 0});
     frame();
     EXPECT_EQ(frameOf(pixel(32, 24), 25), 0);
@@ -205,12 +205,12 @@ TEST_F(MoviePlay, LatePicturesAreDroppedForTheOneThatIsDue) {
 }
 
 TEST_F(MoviePlay, OtherContainersAndDamagedFilesAreRefused) {
-    MpegSpec avi;
+    MpegFixture avi;
     avi.container = "avi";
     const std::vector<uint8_t> clip = MPGfile(avi);
     ASSERT_FALSE(clip.empty());
     FIXwrite(dir, "Movie/clip.avi", clip);
-    std::vector<uint8_t> cut = MPGfile(MpegSpec{});
+    std::vector<uint8_t> cut = MPGfile(MpegFixture{});
     cut.resize(cut.size() / 3);
     for (size_t i = 200; i < cut.size(); i += 7) cut[i] ^= 0x5A;
     FIXwrite(dir, "Movie/cut.mpg", cut);
@@ -231,7 +231,7 @@ TEST(MovieGame, PlaysOverTheLastPageThenTheSceneComesBack) {
     const std::string dir = HARNtempDir();
     ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/movie", dir));
     SCENEwritePictures(dir);
-    FIXwrite(dir, "Movie/op.mpg", MPGfile(MpegSpec{}));
+    FIXwrite(dir, "Movie/op.mpg", MPGfile(MpegFixture{}));
     auto at = [](int x, int y) { return HLscreen()[(size_t)y * HLscreenWidth() + x] & 0xFFFFFF; };
     uint32_t page = 0, edge = 0;
     size_t presents = 0;

@@ -56,17 +56,17 @@ bool drain(Writer& w, AVCodecContext* c, AVStream* st, AVFrame* f) {
 
 }  // namespace
 
-std::vector<uint8_t> MPGfile(const MpegSpec& spec) {
+std::vector<uint8_t> MPGfile(const MpegFixture& fixture) {
     Writer w;
     av_log_set_level(AV_LOG_QUIET);
-    if (avformat_alloc_output_context2(&w.fmt, nullptr, spec.container, nullptr) < 0) return {};
+    if (avformat_alloc_output_context2(&w.fmt, nullptr, fixture.container, nullptr) < 0) return {};
     const AVCodec* vc = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
     if (!vc) return {};
     w.v = avcodec_alloc_context3(vc);
-    w.v->width = spec.width;
-    w.v->height = spec.height;
-    w.v->time_base = AVRational{1, spec.fps};
-    w.v->framerate = AVRational{spec.fps, 1};
+    w.v->width = fixture.width;
+    w.v->height = fixture.height;
+    w.v->time_base = AVRational{1, fixture.fps};
+    w.v->framerate = AVRational{fixture.fps, 1};
     w.v->pix_fmt = AV_PIX_FMT_YUV420P;
     w.v->gop_size = 5;
     w.v->max_b_frames = 0;
@@ -76,7 +76,7 @@ std::vector<uint8_t> MPGfile(const MpegSpec& spec) {
     w.vs = avformat_new_stream(w.fmt, nullptr);
     avcodec_parameters_from_context(w.vs->codecpar, w.v);
     w.vs->time_base = w.v->time_base;
-    if (spec.sound) {
+    if (fixture.sound) {
         const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_MP2);
         if (!ac) return {};
         w.a = avcodec_alloc_context3(ac);
@@ -96,12 +96,12 @@ std::vector<uint8_t> MPGfile(const MpegSpec& spec) {
 
     AVFrame* f = av_frame_alloc();
     f->format = AV_PIX_FMT_YUV420P;
-    f->width = spec.width;
-    f->height = spec.height;
+    f->width = fixture.width;
+    f->height = fixture.height;
     av_frame_get_buffer(f, 0);
     AVFrame* af = nullptr;
     int64_t samplesDone = 0;
-    const int64_t samplesTotal = (int64_t)spec.frames * 44100 / spec.fps;
+    const int64_t samplesTotal = (int64_t)fixture.frames * 44100 / fixture.fps;
     if (w.a) {
         af = av_frame_alloc();
         af->format = AV_SAMPLE_FMT_S16;
@@ -111,22 +111,22 @@ std::vector<uint8_t> MPGfile(const MpegSpec& spec) {
         av_frame_get_buffer(af, 0);
     }
     bool ok = true;
-    for (int i = 0; i < spec.frames && ok; i++) {
-        const uint32_t c = MPGcolour(i, spec.frames);
+    for (int i = 0; i < fixture.frames && ok; i++) {
+        const uint32_t c = MPGcolour(i, fixture.frames);
         const double r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
         const int Y = (int)std::lround(16 + 0.257 * r + 0.504 * g + 0.098 * b);
         const int U = (int)std::lround(128 - 0.148 * r - 0.291 * g + 0.439 * b);
         const int V = (int)std::lround(128 + 0.439 * r - 0.368 * g - 0.071 * b);
         av_frame_make_writable(f);
-        for (int y = 0; y < spec.height; y++) std::memset(f->data[0] + y * f->linesize[0], Y, spec.width);
-        for (int y = 0; y < spec.height / 2; y++) {
-            std::memset(f->data[1] + y * f->linesize[1], U, spec.width / 2);
-            std::memset(f->data[2] + y * f->linesize[2], V, spec.width / 2);
+        for (int y = 0; y < fixture.height; y++) std::memset(f->data[0] + y * f->linesize[0], Y, fixture.width);
+        for (int y = 0; y < fixture.height / 2; y++) {
+            std::memset(f->data[1] + y * f->linesize[1], U, fixture.width / 2);
+            std::memset(f->data[2] + y * f->linesize[2], V, fixture.width / 2);
         }
         f->pts = i;
         ok = drain(w, w.v, w.vs, f);
         // The sound up to the end of this picture.
-        const int64_t until = (int64_t)(i + 1) * 44100 / spec.fps;
+        const int64_t until = (int64_t)(i + 1) * 44100 / fixture.fps;
         while (ok && af && samplesDone + af->nb_samples <= until) {
             av_frame_make_writable(af);
             int16_t* s = reinterpret_cast<int16_t*>(af->data[0]);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct MpegSpec {
+struct MpegFixture {
     int width = 64, height = 48;
     int frames = 25;
     int fps = 25;
@@ -13,6 +13,6 @@ struct MpegSpec {
     const char* container = "mpeg";  // "mpeg" (a system stream), "avi" ...
 };
 // The file's bytes; empty when FFmpeg could not write it.
-std::vector<uint8_t> MPGfile(const MpegSpec& spec);
+std::vector<uint8_t> MPGfile(const MpegFixture& fixture);
 // The colour of frame i (0x00RRGGBB): red rises, blue falls, green marks odd frames.
 uint32_t MPGcolour(int frame, int frames);
