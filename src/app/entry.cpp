@@ -33,6 +33,7 @@
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
+#include "text/menu.h"
 #include "text/msgwin.h"
 #include "text/pagewait.h"
 #include "text/render.h"
@@ -87,6 +88,7 @@ void APPresetAll() {
     MSWresetCommands();
     MSWresetPlates();
     TXTreset();
+    MENUreset();
     APPframesRun = 0;
 }
 

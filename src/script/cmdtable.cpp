@@ -26,6 +26,7 @@
 #include "text/facetags.h"
 #include "text/msgblock.h"
 #include "text/msgcmd.h"
+#include "text/menu.h"
 #include "text/msgwin.h"
 #include "text/pagewait.h"
 #include "text/styletags.h"
@@ -388,21 +389,21 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 353 */ {"IQSaveCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
     /* 354 */ {"IChgSaveReg", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 355 */ {"HistoryCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 5, 0},
-    /* 356 */ {"MenuInit", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 357 */ {"SetMenu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 358 */ {"Menu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 359 */ {"MenuCSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 360 */ {"MenuCReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 361 */ {"MenuStsGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 362 */ {"MenuStsSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 363 */ {"SetMenuRect", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
-    /* 364 */ {"SMenuInit", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 365 */ {"SetSMenu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 366 */ {"SMenu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 367 */ {"SMenuCSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 368 */ {"SMenuCReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 369 */ {"SMenuStsGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 370 */ {"SMenuStsSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 356 */ {"MenuInit", CMPemitCommand, MenuInit, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 357 */ {"SetMenu", CMPemitCommand, SetMenu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 358 */ {"Menu", CMPemitCommand, Menu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 359 */ {"MenuCSet", CMPemitCommand, MenuCSet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 360 */ {"MenuCReset", CMPemitCommand, MenuCReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 361 */ {"MenuStsGet", CMPemitCommand, MenuStsGet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 362 */ {"MenuStsSet", CMPemitCommand, MenuStsSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 363 */ {"SetMenuRect", CMPemitCommand, SetMenuRect, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
+    /* 364 */ {"SMenuInit", CMPemitCommand, SMenuInit, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 365 */ {"SetSMenu", CMPemitCommand, SetSMenu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 366 */ {"SMenu", CMPemitCommand, SMenu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 367 */ {"SMenuCSet", CMPemitCommand, SMenuCSet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 368 */ {"SMenuCReset", CMPemitCommand, SMenuCReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 369 */ {"SMenuStsGet", CMPemitCommand, SMenuStsGet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 370 */ {"SMenuStsSet", CMPemitCommand, SMenuStsSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 371 */ {"SEKWaitSet", CMPemitCommand, SEKWaitSet, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
     /* 372 */ {"ChipMode", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 373 */ {"ChipAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 7, 0},
