@@ -23,6 +23,7 @@
 #include "sound/sndcmd.h"
 #include "sound/standins.h"
 #include "sound/voice.h"
+#include "text/excmd.h"
 #include "text/standins.h"
 
 EngineStateRec EngineState;

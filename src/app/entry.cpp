@@ -33,6 +33,7 @@
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
+#include "text/excmd.h"
 #include "text/menu.h"
 #include "text/msgwin.h"
 #include "text/pagewait.h"
@@ -89,6 +90,7 @@ void APPresetAll() {
     MSWresetPlates();
     TXTreset();
     MENUreset();
+    EXCreset();
     APPframesRun = 0;
 }
 

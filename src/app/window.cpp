@@ -12,6 +12,7 @@
 #include "save/standins.h"
 #include "script/vars.h"
 #include "sound/standins.h"
+#include "text/excmd.h"
 #include "text/standins.h"
 
 // "dada！！der": the two full-width exclamation marks are 0x81 0x49 in code page 932.

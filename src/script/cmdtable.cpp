@@ -26,6 +26,7 @@
 #include "text/facetags.h"
 #include "text/msgblock.h"
 #include "text/msgcmd.h"
+#include "text/excmd.h"
 #include "text/menu.h"
 #include "text/msgwin.h"
 #include "text/pagewait.h"
@@ -333,7 +334,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 297 */ {"MsgBox", CMPemitCommand, MsgBox, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 298 */ {"WinMenu", CMPemitCommand, WinMenu, 0x10100, -1, 0x1, -997, 0, 5, 9, 0},
     /* 299 */ {"CfgCtrl", CMPemitCommand, CfgCtrl, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
-    /* 300 */ {"ExCmdCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
+    /* 300 */ {"ExCmdCtrl", CMPemitCommand, ExCmdCtrl, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
     /* 301 */ {"SysReset", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 302 */ {"RegSetStr", CMPemitCommand, RegSetStr, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 303 */ {"RegSetNum", CMPemitCommand, RegSetNum, 0x10100, -1, 0x1, -997, 0, 7, 7, 0},
