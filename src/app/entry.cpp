@@ -36,6 +36,7 @@
 #include "text/excmd.h"
 #include "text/menu.h"
 #include "text/msgwin.h"
+#include "text/mwbt.h"
 #include "text/pagewait.h"
 #include "text/render.h"
 #include "text/standins.h"
@@ -91,6 +92,7 @@ void APPresetAll() {
     TXTreset();
     MENUreset();
     EXCreset();
+    MWBTreset();
     APPframesRun = 0;
 }
 

@@ -29,6 +29,7 @@
 #include "text/excmd.h"
 #include "text/menu.h"
 #include "text/msgwin.h"
+#include "text/mwbt.h"
 #include "text/pagewait.h"
 #include "text/styletags.h"
 
@@ -411,8 +412,8 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 374 */ {"ChipPrm", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 375 */ {"ChipDel", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 376 */ {"ChipUpdate", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 377 */ {"MWBTSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
-    /* 378 */ {"MWBTUpdate", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
+    /* 377 */ {"MWBTSet", CMPemitCommand, MWBTSet, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
+    /* 378 */ {"MWBTUpdate", CMPemitCommand, MWBTUpdate, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 379 */ {"ScrSnap", CMPemitCommand, ScrSnap, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
     /* 380 */ {"ColFilter", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 16, 0},
     /* 381 */ {"GetAppInfo", CMPemitCommand, GetAppInfo, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
