@@ -33,6 +33,7 @@
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
+#include "text/backlog.h"
 #include "text/excmd.h"
 #include "text/menu.h"
 #include "text/msgwin.h"
@@ -93,6 +94,7 @@ void APPresetAll() {
     MENUreset();
     EXCreset();
     MWBTreset();
+    HSTreset();
     APPframesRun = 0;
 }
 

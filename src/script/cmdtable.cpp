@@ -26,6 +26,7 @@
 #include "text/facetags.h"
 #include "text/msgblock.h"
 #include "text/msgcmd.h"
+#include "text/backlog.h"
 #include "text/excmd.h"
 #include "text/menu.h"
 #include "text/msgwin.h"
@@ -390,7 +391,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 352 */ {"IMStop", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 353 */ {"IQSaveCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
     /* 354 */ {"IChgSaveReg", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 355 */ {"HistoryCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 5, 0},
+    /* 355 */ {"HistoryCtrl", CMPemitCommand, HistoryCtrl, 0x10100, -1, 0x1, -997, 0, 2, 5, 0},
     /* 356 */ {"MenuInit", CMPemitCommand, MenuInit, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 357 */ {"SetMenu", CMPemitCommand, SetMenu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 358 */ {"Menu", CMPemitCommand, Menu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
