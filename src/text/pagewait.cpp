@@ -134,7 +134,7 @@ void timedWait(VmToken* t, bool fast) {
 uint32_t MSWpageKindFlags(int32_t kind) { return kind >= 0 && kind < kPageKinds ? PageKindFlags[kind] : 0; }
 
 void MSWplaceWaitIcon(MsgWin* w, int32_t s) {
-    const CellRec* cell = CELLget(CurMsgWinId);
+    const CellRec* cell = CELLget(w->id);  // the window's cell
     const uint32_t f = w->waitIconFlags;
     int64_t x = (f & 1u) ? 0 : w->waitIconDx, y = (f & 0x100u) ? 0 : w->waitIconDy;
     if (f & 2u) x += w->penX / s;
