@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appstate.h"
 #include "app/buttons.h"
 #include "app/entry.h"
 #include "app/inputcmd.h"
@@ -201,6 +202,36 @@ TEST_F(ButtonMenu, CompanionListAndStateWords) {
     CALLcmd("MenuStsSet", {1, 0x100, 1});
     CALLcmd("SetMenu", {1, 11, 1});
     EXPECT_EQ(MenuSet.b.itemState[1], kItemDefined | 0x100);
+}
+
+// The demo: after its story a button menu offers two choices, and the close box opens
+// its popup menu, whose first button quits.
+TEST(DemoMenus, ChoiceThenCloseBoxAndQuit) {
+    uint32_t lastFrame = 0;
+    int32_t chosen = 77, litWhileOver = -1;
+    bool popupShown = false;
+    HarnessRun run{KESTREL_BINARY_DIR "/demo", 1000, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        lastFrame = frame;
+        if (frame == 2) HLqueueMouseMove(400, 300);
+        if (frame == 51) HLqueueMouseButton(0, 1);
+        if (frame == 52) HLqueueMouseButton(0, 0);
+        if (frame == 300) HLqueueMouseMove(300, 520);
+        if (frame == 320) litWhileOver = CELLget(40) ? CELLget(40)->shown : -1;
+        if (frame == 321) HLqueueMouseButton(0, 1);
+        if (frame == 322) HLqueueMouseButton(0, 0);
+        if (frame == 330) chosen = GlobalVars[210];
+        if (frame == 340) HLqueueCloseBox();
+        if (frame == 345) popupShown = CELLget(900) && CELLget(900)->shown;
+        if (frame == 350) HLqueueMouseMove(300, 320);
+        if (frame == 360) HLqueueMouseButton(0, 1);
+        if (frame == 361) HLqueueMouseButton(0, 0);
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(litWhileOver, 1);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_TRUE(popupShown);
+    EXPECT_LT(lastFrame, 400u);  // quit through the popup, long before the run's end
 }
 
 }  // namespace
