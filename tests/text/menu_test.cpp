@@ -204,32 +204,51 @@ TEST_F(ButtonMenu, CompanionListAndStateWords) {
     EXPECT_EQ(MenuSet.b.itemState[1], kItemDefined | 0x100);
 }
 
-// The demo: after its story a button menu offers two choices, and the close box opens
-// its popup menu, whose first button quits.
-TEST(DemoMenus, ChoiceThenCloseBoxAndQuit) {
+// The demo: after its story a button menu offers two choices; the first shows the
+// backlog screen's controls until their close button is clicked; the close box opens
+// the popup menu, whose first button quits.
+TEST(DemoMenus, ChoiceBacklogCloseBoxAndQuit) {
     uint32_t lastFrame = 0;
-    int32_t chosen = 77, litWhileOver = -1;
+    int32_t chosen = 77, litWhileOver = -1, backlogShown = -1, backlogAfterClose = -1, position = -1;
     bool popupShown = false;
     HarnessRun run{KESTREL_BINARY_DIR "/demo", 1000, {}};
+    auto click = [](uint32_t frame, uint32_t at) {
+        if (frame == at) HLqueueMouseButton(0, 1);
+        if (frame == at + 1) HLqueueMouseButton(0, 0);
+    };
+    auto shown = [](int32_t cell) { return CELLget(cell) ? CELLget(cell)->shown : -1; };
     run.afterFrame = [&](uint32_t frame) {
         lastFrame = frame;
         if (frame == 2) HLqueueMouseMove(400, 300);
-        if (frame == 51) HLqueueMouseButton(0, 1);
-        if (frame == 52) HLqueueMouseButton(0, 0);
+        click(frame, 51);
         if (frame == 300) HLqueueMouseMove(300, 520);
-        if (frame == 320) litWhileOver = CELLget(40) ? CELLget(40)->shown : -1;
-        if (frame == 321) HLqueueMouseButton(0, 1);
-        if (frame == 322) HLqueueMouseButton(0, 0);
-        if (frame == 330) chosen = GlobalVars[210];
-        if (frame == 340) HLqueueCloseBox();
-        if (frame == 345) popupShown = CELLget(900) && CELLget(900)->shown;
-        if (frame == 350) HLqueueMouseMove(300, 320);
-        if (frame == 360) HLqueueMouseButton(0, 1);
-        if (frame == 361) HLqueueMouseButton(0, 0);
+        if (frame == 320) litWhileOver = shown(40);
+        click(frame, 321);
+        if (frame == 330) {
+            chosen = GlobalVars[210];
+            backlogShown = shown(134);
+            HLqueueMouseMove(710, 75);  // the line-up button
+        }
+        click(frame, 335);
+        if (frame == 340) {
+            position = GlobalVars[181];
+            HLqueueMouseMove(710, 45);  // the close button
+        }
+        click(frame, 345);
+        if (frame == 350) {
+            backlogAfterClose = shown(134);
+            HLqueueCloseBox();
+        }
+        if (frame == 355) popupShown = shown(900) == 1;
+        if (frame == 360) HLqueueMouseMove(300, 320);
+        click(frame, 370);
     };
     EXPECT_EQ(HARNrun(run), kExitNormal);
     EXPECT_EQ(litWhileOver, 1);
     EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(backlogShown, 1);
+    EXPECT_EQ(position, 8);
+    EXPECT_EQ(backlogAfterClose, 0);
     EXPECT_TRUE(popupShown);
     EXPECT_LT(lastFrame, 400u);  // quit through the popup, long before the run's end
 }
