@@ -12,6 +12,8 @@
 #include "graphics/cell.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
+#include "save/modeflags.h"
+#include "save/standins.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "text/msgcmd.h"
@@ -202,6 +204,21 @@ TEST_F(ButtonMenu, CompanionListAndStateWords) {
     CALLcmd("MenuStsSet", {1, 0x100, 1});
     CALLcmd("SetMenu", {1, 11, 1});
     EXPECT_EQ(MenuSet.b.itemState[1], kItemDefined | 0x100);
+}
+
+TEST_F(ButtonMenu, ReplayingContextReturnsAtOnce) {
+    VmModeFlags |= 0x800;
+    ReplayContext = VmRunningContext;
+    tick(kX[1], kY, kDecideButton, kDecideButton);
+    EXPECT_EQ(tick(kX[1], kY, 0, kDecideButton, kMenuPoll), 0u);
+    EXPECT_EQ(GlobalVars[kVar], 77);
+    EXPECT_FALSE(lit(1));
+    // SMenu forces the cursor visible even so.
+    CursorModel.cursorForced = 0;
+    tick(0, 0, 0, 0, 0, 0, 4, "SMenu");
+    EXPECT_EQ(CursorModel.cursorForced, 1);
+    VmModeFlags &= ~0x800u;
+    ReplayContext = -1;
 }
 
 // The demo: after its story a button menu offers two choices; the first shows the
