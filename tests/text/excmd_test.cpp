@@ -212,6 +212,23 @@ TEST_F(Popup, CloseRequestsFromAMenuUp) {
     EXPECT_EQ(queue(), (std::vector<uint32_t>{(uint32_t)req(1, 2)}));
 }
 
+TEST_F(Popup, LowerMenusHideAndBlockTheHigherOnes) {
+    define(2, kExcRuns | kExcBlockPointer | kExcHideAbove, 1);
+    define(3, kExcRuns, 1);
+    setQueue({req(1, 2), req(1, 3)});
+    tick(330, 225);  // over button 0 of both
+    EXPECT_EQ(ExCmdDefs[2][0][0] & 0xFF, 1);
+    EXPECT_EQ(ExCmdDefs[3][0][0] & 0xFF, 0);
+    EXPECT_EQ(CELLget(131)->shown, 0);
+    EXPECT_EQ(CELLget(130)->shown, 0);
+    EXPECT_EQ(CELLget(121)->shown, 1);
+    // Without the carried bits the higher menu shows and answers again.
+    ExCmdDefs[2][0][0] &= ~(int32_t)(kExcBlockPointer | kExcHideAbove);
+    tick(330, 225);
+    EXPECT_EQ(ExCmdDefs[3][0][0] & 0xFF, 1);
+    EXPECT_EQ(CELLget(131)->shown, 1);
+}
+
 TEST_F(Popup, CloseBoxOpensMenuOneThenQuits) {
     define(1, kExcRuns, 2);
     ExCmdDefs[1][0][4] = req(kExcQuitWithVoice, 1);
