@@ -20,7 +20,7 @@ void setUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    MENUreset();
+    MENUctrlReset();
     DXGLcreateSurf(100, 40, 20, 0);
     DXGLfillRect(100, nullptr, 0xFF102030);
     CellFrame table[3] = {{0, 0, 20, 20, 0, 0}, {20, 0, 20, 20, 0, 0}, {}};
@@ -37,11 +37,11 @@ void setUp() {
     for (int32_t m = 0; m < kMenuCount; m++) {
         MenuRec& r = MenuDef[m];
         r.h[MH_FLAGS] = 0x1000003;
-        for (int32_t i = 0; i < kMenuItems; i++) {
+        for (int32_t i = 0; i < kMenuCtrlItems; i++) {
             int32_t* it = r.items[i].w;
             it[MI_KIND] = 2;
             it[MI_FLAGS] = 0x1000703;
-            it[MI_CELL] = 1 + (m * kMenuItems + i) % 1000;
+            it[MI_CELL] = 1 + (m * kMenuCtrlItems + i) % 1000;
             it[MI_SURFACE] = 100;
             for (int32_t s = 0; s < 8; s++) {
                 it[MI_FRAMES + 32 * s] = 0, it[MI_FRAMES + 32 * s + 2] = 3;

@@ -4,7 +4,7 @@
 #include "save/modeflags.h"
 #include "script/expr.h"
 #include "script/vars.h"
-#include "text/standins.h"
+#include "text/msgcmd.h"
 
 InputStateRec InputState;
 MouseStateRec MouseState;

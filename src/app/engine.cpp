@@ -24,7 +24,9 @@
 #include "sound/sndcmd.h"
 #include "sound/movie.h"
 #include "sound/voice.h"
-#include "text/standins.h"
+#include "text/excmd.h"
+#include "text/menuctrl.h"
+#include "text/msgcmd.h"
 
 EngineStateRec EngineState;
 

@@ -34,11 +34,15 @@
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
+#include "text/backlog.h"
+#include "text/excmd.h"
+#include "text/menu.h"
+#include "text/menuctrl.h"
+#include "text/msgcmd.h"
 #include "text/msgwin.h"
+#include "text/mwbt.h"
 #include "text/pagewait.h"
 #include "text/render.h"
-#include "text/standins.h"
-#include "text/menuctrl.h"
 #include "text/textfield.h"
 #include "app/ime.h"
 
@@ -93,8 +97,12 @@ void APPresetAll() {
     MSWresetPlates();
     TXTreset();
     IMEreset();
+    MENUctrlReset();
     MENUreset();
     IMMreset();
+    EXCreset();
+    MWBTreset();
+    HSTreset();
     APPframesRun = 0;
 }
 

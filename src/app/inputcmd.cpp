@@ -12,7 +12,8 @@
 #include "script/flow.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
-#include "text/standins.h"
+#include "text/menuctrl.h"
+#include "text/msgcmd.h"
 
 #include <cstring>
 #include <vector>

@@ -12,7 +12,7 @@
 #include "sound/sndcmd.h"
 #include "text/font.h"
 #include "text/msgwin.h"
-#include "text/standins.h"
+#include "text/msgcmd.h"
 
 #include <cstring>
 #include <string>

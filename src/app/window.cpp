@@ -12,7 +12,7 @@
 #include "save/standins.h"
 #include "script/vars.h"
 #include "sound/movie.h"
-#include "text/standins.h"
+#include "text/excmd.h"
 
 // "dada！！der": the two full-width exclamation marks are 0x81 0x49 in code page 932.
 const char kWindowTitle[] = "dada\x81\x49\x81\x49" "der";

@@ -6,7 +6,6 @@
 #include "script/interp.h"
 #include "script/vmstack.h"
 #include "text/msgwin.h"
-#include "text/standins.h"
 
 #include <cstring>
 #include <limits>

@@ -7,7 +7,7 @@
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "text/msgwin.h"
-#include "text/standins.h"
+#include "text/msgcmd.h"
 
 DrawListRec DrawList;
 uint32_t FrameMask;

@@ -106,7 +106,30 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
 using MaskRowFn = void (*)(const BLTfinish&, uint32_t*, const uint32_t*, const uint8_t*, int32_t);
 template <unsigned V>
 static void maskRow(const BLTfinish& f, uint32_t* dst, const uint32_t* src, const uint8_t* mv, int32_t n) {
-    for (int32_t i = 0; i < n; i++) dst[i] = finPx<V, true>(f, src[i], dst[i], mv[i]);
+    constexpr bool keyed = (V & kFinKey) != 0;
+    constexpr bool srcA = (V & kFinSrcAlpha) != 0;
+    constexpr bool toned = (V & kFinTone) != 0;
+    constexpr unsigned m = (V >> kFinBlendShift) & 3;
+    if constexpr (toned || m > 1) {
+        for (int32_t i = 0; i < n; i++) dst[i] = finPx<V, true>(f, src[i], dst[i], mv[i]);
+    } else {
+        // The mix without tone: two channels to a word, each product below 2^15 and each
+        // sum at most 255, so no lane carries into the next.
+        for (int32_t i = 0; i < n; i++) {
+            const uint32_t s = src[i], d = dst[i];
+            if (keyed && s == f.key) continue;
+            const int32_t a = srcA ? finScale((int32_t)(s >> 24), mv[i]) : mv[i];
+            const int32_t k = finScale(a, f.o + 1);
+            if (k == 0) continue;
+            const uint32_t ks = (uint32_t)(k + 1) >> 1, kd = (uint32_t)(256 - k) >> 1;
+            auto mix = [ks, kd](uint32_t a, uint32_t b) {
+                return (((a * ks) >> 7) & 0xFF00FFu) + (((b * kd) >> 7) & 0xFF00FFu);
+            };
+            const uint32_t rb = mix(s & 0xFF00FFu, d & 0xFF00FFu);
+            const uint32_t ag = mix((s >> 8) & 0xFF00FFu, (d >> 8) & 0xFF00FFu);
+            dst[i] = rb | ag << 8;
+        }
+    }
 }
 #define FIN_R4(b) maskRow<b>, maskRow<b + 1>, maskRow<b + 2>, maskRow<b + 3>
 static const MaskRowFn kMaskRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FIN_R4(12),

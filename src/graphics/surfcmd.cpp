@@ -8,7 +8,6 @@
 #include "script/interp.h"
 #include "script/vmstack.h"
 #include "text/render.h"
-#include "text/standins.h"
 
 #include <cstring>
 

@@ -31,7 +31,11 @@
 #include "text/menuctrl.h"
 #include "text/msgblock.h"
 #include "text/msgcmd.h"
+#include "text/backlog.h"
+#include "text/excmd.h"
+#include "text/menu.h"
 #include "text/msgwin.h"
+#include "text/mwbt.h"
 #include "text/pagewait.h"
 #include "text/styletags.h"
 #include "text/textfield.h"
@@ -338,7 +342,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 297 */ {"MsgBox", CMPemitCommand, MsgBox, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 298 */ {"WinMenu", CMPemitCommand, WinMenu, 0x10100, -1, 0x1, -997, 0, 5, 9, 0},
     /* 299 */ {"CfgCtrl", CMPemitCommand, CfgCtrl, 0x10100, -1, 0x1, -997, 0, 1, 999, 0},
-    /* 300 */ {"ExCmdCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
+    /* 300 */ {"ExCmdCtrl", CMPemitCommand, ExCmdCtrl, 0x10100, -1, 0x1, -997, 0, 2, 999, 0},
     /* 301 */ {"SysReset", CMPemitCommand, DBGprintCmd, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 302 */ {"RegSetStr", CMPemitCommand, RegSetStr, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 303 */ {"RegSetNum", CMPemitCommand, RegSetNum, 0x10100, -1, 0x1, -997, 0, 7, 7, 0},
@@ -393,30 +397,30 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 352 */ {"IMStop", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 353 */ {"IQSaveCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
     /* 354 */ {"IChgSaveReg", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 355 */ {"HistoryCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 5, 0},
-    /* 356 */ {"MenuInit", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 357 */ {"SetMenu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 358 */ {"Menu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 359 */ {"MenuCSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 360 */ {"MenuCReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 361 */ {"MenuStsGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 362 */ {"MenuStsSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 363 */ {"SetMenuRect", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
-    /* 364 */ {"SMenuInit", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 365 */ {"SetSMenu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 366 */ {"SMenu", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 367 */ {"SMenuCSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 368 */ {"SMenuCReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 369 */ {"SMenuStsGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 370 */ {"SMenuStsSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 355 */ {"HistoryCtrl", CMPemitCommand, HistoryCtrl, 0x10100, -1, 0x1, -997, 0, 2, 5, 0},
+    /* 356 */ {"MenuInit", CMPemitCommand, MenuInit, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 357 */ {"SetMenu", CMPemitCommand, SetMenu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 358 */ {"Menu", CMPemitCommand, Menu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 359 */ {"MenuCSet", CMPemitCommand, MenuCSet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 360 */ {"MenuCReset", CMPemitCommand, MenuCReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 361 */ {"MenuStsGet", CMPemitCommand, MenuStsGet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 362 */ {"MenuStsSet", CMPemitCommand, MenuStsSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 363 */ {"SetMenuRect", CMPemitCommand, SetMenuRect, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
+    /* 364 */ {"SMenuInit", CMPemitCommand, SMenuInit, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 365 */ {"SetSMenu", CMPemitCommand, SetSMenu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 366 */ {"SMenu", CMPemitCommand, SMenu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 367 */ {"SMenuCSet", CMPemitCommand, SMenuCSet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 368 */ {"SMenuCReset", CMPemitCommand, SMenuCReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 369 */ {"SMenuStsGet", CMPemitCommand, SMenuStsGet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 370 */ {"SMenuStsSet", CMPemitCommand, SMenuStsSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 371 */ {"SEKWaitSet", CMPemitCommand, SEKWaitSet, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
     /* 372 */ {"ChipMode", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 373 */ {"ChipAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 7, 0},
     /* 374 */ {"ChipPrm", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 375 */ {"ChipDel", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 376 */ {"ChipUpdate", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 377 */ {"MWBTSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
-    /* 378 */ {"MWBTUpdate", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
+    /* 377 */ {"MWBTSet", CMPemitCommand, MWBTSet, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
+    /* 378 */ {"MWBTUpdate", CMPemitCommand, MWBTUpdate, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 379 */ {"ScrSnap", CMPemitCommand, ScrSnap, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
     /* 380 */ {"ColFilter", CMPemitCommand, ColFilter, 0x10100, -1, 0x1, -997, 0, 4, 16, 0},
     /* 381 */ {"GetAppInfo", CMPemitCommand, GetAppInfo, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},

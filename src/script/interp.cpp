@@ -14,7 +14,6 @@
 #include "script/quick.h"
 #include "script/vmstack.h"
 #include "text/font.h"
-#include "text/standins.h"
 
 #include <bit>
 #include <type_traits>

@@ -124,7 +124,7 @@ int32_t MENUdispatch(int32_t menu, int32_t op, const int32_t* p, const char (*te
     if (!m) return 0;
     int32_t* h = m->h;
     if (op >= 0x1000 && op < 0x2000) {
-        if (p[0] < 0 || p[0] >= kMenuItems) return 0;
+        if (p[0] < 0 || p[0] >= kMenuCtrlItems) return 0;
         int32_t* it = m->items[p[0]].w;
         switch (op) {
         case 0x1000:
@@ -218,7 +218,7 @@ int32_t MENUdispatch(int32_t menu, int32_t op, const int32_t* p, const char (*te
     }
 }
 
-void MENUreset() {
+void MENUctrlReset() {
     std::memset(MenuDef, 0, sizeof MenuDef);
     MenuArgs = MenuArgsRec{};
     MenuPointerAnim = MenuPointerAnimRec{};

@@ -10,7 +10,7 @@
 struct VmToken;
 
 constexpr int32_t kMenuCount = 64;
-constexpr int32_t kMenuItems = 64;
+constexpr int32_t kMenuCtrlItems = 64;
 constexpr int32_t kMenuHeaderWords = 285;
 constexpr int32_t kMenuItemWords = 499;
 
@@ -19,7 +19,7 @@ struct MenuItemRec {
 };
 struct MenuRec {
     int32_t h[kMenuHeaderWords];
-    MenuItemRec items[kMenuItems];
+    MenuItemRec items[kMenuCtrlItems];
 };
 static_assert(sizeof(MenuItemRec) == 1996);
 static_assert(sizeof(MenuRec) == 128884);
@@ -83,6 +83,6 @@ void MENUstartPointerAnim(uint32_t mode, int32_t x, int32_t y, int32_t d);
 void MENUsetupGenerators(uint32_t enable, int32_t g, uint32_t value, int32_t steps, const int32_t* d);
 bool MENUpointerIdle();
 bool MENUgeneratorsIdle();
-void MENUreset();
+void MENUctrlReset();
 
 void MenuCtrl(VmToken* t);

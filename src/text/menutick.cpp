@@ -32,7 +32,7 @@ constexpr uint32_t kHeld = 0x400000, kHover = 0x10000000;
 
 int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
-MenuItemRec* itemAt(MenuRec& m, int32_t i) { return i >= 0 && i < kMenuItems ? &m.items[i] : nullptr; }
+MenuItemRec* itemAt(MenuRec& m, int32_t i) { return i >= 0 && i < kMenuCtrlItems ? &m.items[i] : nullptr; }
 // The linked item (word 75), or the item itself when the link leads nowhere.
 int32_t* linked(MenuRec& m, int32_t* it) {
     MenuItemRec* l = itemAt(m, it[MI_LINK]);
@@ -198,7 +198,7 @@ void holdAndRelease(MenuRec& m) {
 }
 
 void prepareItems(MenuRec& m, uint32_t* oldEvents) {
-    for (int32_t i = 0; i < kMenuItems; i++) {
+    for (int32_t i = 0; i < kMenuCtrlItems; i++) {
         int32_t* it = m.items[i].w;
         uint32_t ev = (uint32_t)it[MI_EVENTS];
         if ((it[MI_FLAGS] & 0x40000000) && (linked(m, it)[MI_EVENTS] & (int32_t)kHover)) ev |= kHover;
@@ -252,7 +252,7 @@ void hover(MenuRec& m, int32_t i, uint32_t oldEvents) {
             it[MI_EVENTS] |= (int32_t)kHover;
             T[MI_EVENTS] |= (int32_t)kHover;
         }
-        for (int32_t k = 0; k < kMenuItems; k++) {
+        for (int32_t k = 0; k < kMenuCtrlItems; k++) {
             const int32_t* o = m.items[k].w;
             if (o == it || o[MI_KIND] == 99 || (o[MI_FLAGS] & 0x8000000) || !(o[MI_EVENTS] & (int32_t)kHover)) continue;
             std::memcpy(&it[MI_NAV], &o[MI_NAV], 8 * sizeof(int32_t));
@@ -366,13 +366,13 @@ void runMenu(int32_t menu) {
         runTask(m);
         holdAndRelease(m);
     }
-    uint32_t oldEvents[kMenuItems];
+    uint32_t oldEvents[kMenuCtrlItems];
     prepareItems(m, oldEvents);
     if (!running) return;
     const bool menuResp = responsive(flags);
     bool endTests = false;
     uint32_t menuHandled = 0;
-    for (int32_t i = 0; i < kMenuItems; i++) {
+    for (int32_t i = 0; i < kMenuCtrlItems; i++) {
         int32_t* it = m.items[i].w;
         const uint32_t f = (uint32_t)it[MI_FLAGS];
         if (!(f & 1)) continue;
@@ -412,9 +412,9 @@ bool navigateOnce(int32_t menu, int32_t item, uint32_t rule) {
     struct Cand {
         int64_t key;
         int32_t item;
-    } cand[kMenuItems];
+    } cand[kMenuCtrlItems];
     int32_t n = 0;
-    for (int32_t i = 0; i < kMenuItems; i++) {
+    for (int32_t i = 0; i < kMenuCtrlItems; i++) {
         const int32_t* o = m.items[i].w;
         const uint32_t f = (uint32_t)o[MI_FLAGS];
         if (i == item || (f & 0x1000003) != 0x1000003 || (f & 0x10000020) || o[MI_KIND] == 99 || o[MI_CELL] < 0)
@@ -480,7 +480,7 @@ int32_t stepValue(int32_t* word, int32_t limit, int32_t dir, int32_t* events, in
 
 int32_t MENUrunAction(int32_t menu, int32_t item, int32_t action, const int32_t* args, int32_t avail,
                       int32_t* count) {
-    if (menu < 0 || menu >= kMenuCount || item < 0 || item >= kMenuItems) return 0;
+    if (menu < 0 || menu >= kMenuCount || item < 0 || item >= kMenuCtrlItems) return 0;
     MenuRec& m = MenuDef[menu];
     int32_t* it = m.items[item].w;
     auto arg = [&](int32_t k) { return args && k < avail ? args[k] : 0; };

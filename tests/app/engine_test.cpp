@@ -22,7 +22,9 @@
 #include "files/path.h"
 #include "fixtures.h"
 #include "sndwriter.h"
-#include "text/standins.h"
+#include "text/excmd.h"
+#include "text/menuctrl.h"
+#include "text/msgcmd.h"
 #include "harness.h"
 #include "scripts.h"
 
@@ -90,7 +92,10 @@ TEST_F(Engine, ZeroTicksOnlyDraws) {
 
 TEST_F(Engine, ModalPopupMenuHoldsScriptsButNotInput) {
     startScript(":L\n@50 = @50 + 1\nWait 1\nJump \"L\"\n");
-    TXTstandinExcResult = 1;
+    // Menu 1 open, running and modal.
+    ExCmdDefs[1][0][0] = (int32_t)(kExcRuns | kExcModal);
+    const int32_t open = kExcOpen | 1 << 8;
+    EXCqueue(19, 1, 0, &open);
     trace.start();
     ENGframe(3);
     EXPECT_EQ(count("INPtick"), 3);

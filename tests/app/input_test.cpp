@@ -7,7 +7,7 @@
 #include "platform/headless/headless.h"
 #include "save/modeflags.h"
 #include "script/vars.h"
-#include "text/standins.h"
+#include "text/msgcmd.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>

@@ -15,8 +15,8 @@
 #include "script/vars.h"
 #include "sound/sndcmd.h"
 #include "text/font.h"
+#include "text/msgcmd.h"
 #include "text/msgwin.h"
-#include "text/standins.h"
 #include "cmdcall.h"
 #include "harness.h"
 

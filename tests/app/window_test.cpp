@@ -14,7 +14,7 @@
 #include "script/expr.h"
 #include "script/vars.h"
 #include "sound/movie.h"
-#include "text/standins.h"
+#include "text/excmd.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "moviefake.h"
@@ -227,12 +227,12 @@ TEST_F(Window, CloseBoxQueuesThePopupMenuRequests) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXCstandinQueueCount = 0;
-        EXCstandinFlags[1] = c.menuFlags;
+        ExCmdQueueCount = 0;
+        ExCmdDefs[1][0][0] = (int32_t)c.menuFlags;
         GlobalVars[10] = c.quit;
         HLqueueCloseBox();
         pump();
-        EXPECT_EQ(std::vector<int32_t>(EXCstandinQueue, EXCstandinQueue + EXCstandinQueueCount), c.queue);
+        EXPECT_EQ(std::vector<int32_t>(ExCmdQueue, ExCmdQueue + ExCmdQueueCount), c.queue);
         EXPECT_TRUE(PLTwindowAlive(w));
         EXPECT_EQ(WINshutdowns, 0);
     }

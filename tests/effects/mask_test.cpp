@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "cmdcall.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
@@ -195,6 +198,48 @@ TEST_F(MaskKernel, CellInModeTwoThroughTheCompositor) {
     const uint32_t want[8] = {0xFF646464u, 0xFF646464u, 0xFF646464u, 0xFE7D7D7Du,
                               0xFE969696u, 0xFEAFAFAFu, 0xFF646464u, 0xFF646464u};
     for (int x = 0; x < 8; x++) EXPECT_EQ(px(2, x, 0), want[x]) << x;
+}
+
+// Random pixels against the Part's formula, in both alpha sources and the two mixing
+// blends at a few opacities.
+TEST_F(MaskKernel, RandomPixelsMatchTheFormula) {
+    auto S = [](int32_t c, int32_t k) { return k == 0 ? 0 : k == 255 ? c : c * ((k + 1) / 2) / 128; };
+    auto scale = [](int32_t a, int32_t b) { return std::max(a * b - 1, 0) / 256; };
+    constexpr int N = 64;
+    make(1, N, N, 0);
+    make(2, N, N, 0);
+    make(3, N, N, 0);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 1; };
+    for (int32_t flags : {0x10003, 0x10001})
+        for (int32_t blend : {0, 1})
+            for (int32_t opacity : {255, 200, 37}) {
+                std::vector<uint32_t> s(N * N), d(N * N), m(N * N);
+                for (int i = 0; i < N * N; i++) {
+                    s[i] = next() ^ (next() << 16);
+                    d[i] = next() ^ (next() << 16);
+                    m[i] = next() & 0xFF;
+                    px(1, i % N, i / N) = s[i];
+                    px(2, i % N, i / N) = d[i];
+                    px(3, i % N, i / N) = m[i];
+                }
+                BLTdefaultDraw.drawFlags = (uint32_t)flags;
+                BLTdefaultDraw.blendMode = blend;
+                BLTdefaultDraw.opacity = opacity;
+                ASSERT_EQ(draw({0, 0, N, N}, 0, 0, kBlue), 1);
+                const int32_t o = blend == 0 || (blend == 1 && opacity == 255) ? 255 : opacity;
+                for (int i = 0; i < N * N; i++) {
+                    const int32_t mv = (int32_t)m[i];
+                    const int32_t k = (flags & 2) ? scale(mv, o + 1) : scale(scale((int32_t)(s[i] >> 24), mv), o + 1);
+                    uint32_t want = 0;
+                    for (int c = 0; c < 4; c++) {
+                        const int32_t sc = (int32_t)((s[i] >> (8 * c)) & 0xFF),
+                                      dc = (int32_t)((d[i] >> (8 * c)) & 0xFF);
+                        want |= (uint32_t)std::min(S(sc, k) + S(dc, 255 - k), 255) << (8 * c);
+                    }
+                    ASSERT_EQ(px(2, i % N, i / N), want) << flags << " " << blend << " " << opacity << " at " << i;
+                }
+            }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "scripts.h"
-#include "text/standins.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "text/msgwin.h"
-#include "text/standins.h"
+#include "text/msgcmd.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "save/standins.h"
 #include "script/vars.h"
 #include "scripts.h"
-#include "text/standins.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

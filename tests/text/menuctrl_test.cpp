@@ -184,7 +184,7 @@ TEST_F(Menus, PointerAnimationsMoveTheBlockedPointer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        MENUreset();
+        MENUctrlReset();
         mouseAt(0, 0);
         menu({-1, 0, 0x2000, 1, 0});
         menu({-1, 0, 0x2010, c.mode, 100, 50, c.duration});
