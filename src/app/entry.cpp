@@ -25,6 +25,7 @@
 #include "graphics/celltask.h"
 #include "graphics/surface.h"
 #include "save/modeflags.h"
+#include "save/savename.h"
 #include "save/standins.h"
 #include "script/compiler.h"
 #include "script/interp.h"
@@ -73,6 +74,9 @@ void APPresetAll() {
     CELLresetTasks();
     CMPreset();
     SAVresetStandins();
+    SAVresetNames();
+    SAVresetGlobal();
+    PAGEresetRegistry();
     WINshutdowns = 0;
     INPresetDevices();
     INPresetState();

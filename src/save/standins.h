@@ -1,29 +1,15 @@
-// Stand-ins for the save system not built yet: the global flags and values live in
-// memory only; nothing is read from or written to disk.
+// Stand-ins for the parts of the save system not built yet.
 #pragma once
 #include <cstdint>
+#include "save/global.h"
+#include "save/registry.h"
 #include "save/modeflags.h"
 
-int32_t SAVtestGlobalFlag(int32_t n);
-void SAVsetGlobalFlag(int32_t n);
-void SAVclearGlobalFlag(int32_t n);
-int32_t SAVgetGlobalValue(int32_t n);
-void SAVsetGlobalValue(int32_t n, int32_t v);
-extern int32_t SAVglobalWriteEnabled;  // off at process start; ISaveGbl/ILoadGbl turn it on
-extern int32_t SAVglobalWrites;        // how often the global save would have been written
-
-int32_t SAVreadGlobal();  // 1 when a valid global save was read
 int32_t SAVperformLoad();
 int32_t SAVcaptureThumbnail();
 void SAVpushMemorySave();
 extern int32_t SkipPageEndFlag;  // set when a page ends in skip mode
 
-// The script-file registry: the key (id + 1) of the first registered name that begins
-// with the resolved path without its extension, compared without regard to case, and
-// goes on there with '.' or ends (so "bgm1" never matches "bgm10"); 0 = none.
-int32_t PAGEfileIdByPath(const char* path);
-// Test control: the registered names; entry i is registered with id i, so its key is i + 1.
-extern const char* PAGEstandinNames[8];
 // 0 while the current page has not been read before, 1 when it has.
 extern int32_t PageReadState;
 

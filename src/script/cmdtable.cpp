@@ -23,6 +23,9 @@
 #include "graphics/dispcmd.h"
 #include "graphics/surfcmd.h"
 #include "script/vmstack.h"
+#include "save/global.h"
+#include "save/registry.h"
+#include "save/savename.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "text/msgwin.h"
@@ -339,15 +342,15 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 307 */ {"RegFill", CMPemitCommand, RegFill, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 308 */ {"RegStrLen", CMPemitCommand, RegStrLen, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 309 */ {"RegCalc", CMPemitCommand, RegCalc, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 310 */ {"IFNameSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
+    /* 310 */ {"IFNameSet", CMPemitCommand, IFNameSet, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
     /* 311 */ {"IFileChk", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 312 */ {"ISaveGbl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 313 */ {"IGblFlgGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 314 */ {"IGblFlgSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},
-    /* 315 */ {"IGblFlgMsk", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 316 */ {"IGblValGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 317 */ {"IGblValSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 318 */ {"ILoadGbl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 312 */ {"ISaveGbl", CMPemitCommand, ISaveGbl, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 313 */ {"IGblFlgGet", CMPemitCommand, IGblFlgGet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 314 */ {"IGblFlgSet", CMPemitCommand, IGblFlgSet, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},
+    /* 315 */ {"IGblFlgMsk", CMPemitCommand, IGblFlgMsk, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 316 */ {"IGblValGet", CMPemitCommand, IGblValGet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 317 */ {"IGblValSet", CMPemitCommand, IGblValSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 318 */ {"ILoadGbl", CMPemitCommand, ILoadGbl, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 319 */ {"ISave", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 320 */ {"ILoad", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 321 */ {"ILoadCall", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
@@ -358,15 +361,15 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 326 */ {"IPageInit", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 327 */ {"IPageReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 328 */ {"IMsgDisp", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
-    /* 329 */ {"IFileSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 14, 0},
-    /* 330 */ {"IFileNum", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 10, 0},
-    /* 331 */ {"IFileVal", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 11, 0},
-    /* 332 */ {"IFileStr", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 12, 0},
-    /* 333 */ {"IFileReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 334 */ {"ISurfSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 335 */ {"ISurfReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 336 */ {"IChrSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 337 */ {"IChrReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 329 */ {"IFileSet", CMPemitCommand, IFileSet, 0x10100, -1, 0x1, -997, 0, 2, 14, 0},
+    /* 330 */ {"IFileNum", CMPemitCommand, IFileNum, 0x10100, -1, 0x1, -997, 0, 2, 10, 0},
+    /* 331 */ {"IFileVal", CMPemitCommand, IFileVal, 0x10100, -1, 0x1, -997, 0, 3, 11, 0},
+    /* 332 */ {"IFileStr", CMPemitCommand, IFileStr, 0x10100, -1, 0x1, -997, 0, 4, 12, 0},
+    /* 333 */ {"IFileReset", CMPemitCommand, IFileReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 334 */ {"ISurfSet", CMPemitCommand, ISurfSet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 335 */ {"ISurfReset", CMPemitCommand, ISurfReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 336 */ {"IChrSet", CMPemitCommand, IChrSet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 337 */ {"IChrReset", CMPemitCommand, IChrReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 338 */ {"IHistRewind", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 339 */ {"IHistChk", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 340 */ {"IPageStart", CMPemitCommand, VMcmdPending, 0x10101, 20, 0x1, -997, 0, 1, 2, 0},
