@@ -25,6 +25,7 @@
 #include "graphics/celltask.h"
 #include "graphics/surface.h"
 #include "save/modeflags.h"
+#include "save/pagetable.h"
 #include "save/savename.h"
 #include "save/standins.h"
 #include "script/compiler.h"
@@ -77,6 +78,7 @@ void APPresetAll() {
     SAVresetNames();
     SAVresetGlobal();
     PAGEresetRegistry();
+    PAGEresetTable();
     WINshutdowns = 0;
     INPresetDevices();
     INPresetState();

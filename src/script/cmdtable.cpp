@@ -24,6 +24,7 @@
 #include "graphics/surfcmd.h"
 #include "script/vmstack.h"
 #include "save/global.h"
+#include "save/pagetable.h"
 #include "save/registry.h"
 #include "save/savename.h"
 #include "sound/sndcmd.h"
@@ -358,7 +359,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 323 */ {"IHistReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 324 */ {"IHistCntGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 325 */ {"IHistGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 326 */ {"IPageInit", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 326 */ {"IPageInit", CMPemitCommand, IPageInit, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 327 */ {"IPageReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 328 */ {"IMsgDisp", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
     /* 329 */ {"IFileSet", CMPemitCommand, IFileSet, 0x10100, -1, 0x1, -997, 0, 2, 14, 0},
