@@ -1,31 +1,70 @@
-// kestrel [--sdl | --headless] [--frames N] [--screenshot FILE] [--audio FILE.wav] [GAMEDIR]
+// kestrel [--sdl | --headless] [--frames N] [--input FILE] [--screenshot FILE] [--audio FILE.wav] [GAMEDIR]
 // Command line -> backend choice -> process entry; nothing else.
 #include "app/appstate.h"
 #include "app/entry.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/inputfile.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
 uint32_t g_frameLimit;
+std::vector<HLinputEvent> g_input;  // --input: the events in frame order
+size_t g_inputNext;
+
+// The events of frame n reach the engine at its start: queued when frame n - 1 ends.
+void queueInputUpTo(uint32_t frame) {
+    while (g_inputNext < g_input.size() && g_input[g_inputNext].frame <= frame) HLqueueInputEvent(g_input[g_inputNext++]);
+}
+
+// Reads and parses the input file; false after saying why.
+bool loadInput(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::fprintf(stderr, "kestrel: cannot read the input file %s\n", path);
+        return false;
+    }
+    f.seekg(0, std::ios::end);
+    const std::streamoff size = f.tellg();
+    if (size < 0 || size > (64 << 20)) {
+        std::fprintf(stderr, "kestrel: the input file %s is larger than 64 MB\n", path);
+        return false;
+    }
+    f.seekg(0);
+    std::string data((size_t)size, '\0');
+    f.read(data.data(), size);
+    HLinputError e;
+    if (!HLparseInput(data.data(), data.size(), &g_input, &e)) {
+        std::fprintf(stderr, "kestrel: %s:%zu: %s\n", path, e.line, e.why.c_str());
+        return false;
+    }
+    return true;
+}
 
 void afterFrame(uint32_t frame) {
+    queueInputUpTo(frame + 1);
     // The end of a headless run: a close from outside, which shuts down at once.
     if (g_frameLimit && frame == g_frameLimit) PLTpostMessage(AppState.mainWindow, PLTM_CLOSE, 0, 0);
 }
 
 void usage(FILE* to) {
     std::fprintf(to,
-                 "usage: kestrel [--sdl | --headless] [--frames N] [--screenshot FILE] [--audio FILE.wav] [GAMEDIR]\n"
+                 "usage: kestrel [--sdl | --headless] [--frames N] [--input FILE] [--screenshot FILE] [--audio FILE.wav]\n"
+                 "               [GAMEDIR]\n"
                  "  --sdl              run in a window on the desktop (the default)\n"
                  "  --headless         run without a window or sound card (virtual clock)\n"
                  "  --frames N         end the run after N frames\n"
+                 "  --input FILE       with --headless: feed the timed input events of a text file (key,\n"
+                 "                     move, button, wheel, close, text by frame number; see the README)\n"
                  "  --screenshot FILE  with --headless: write the last presented page as PNG at the end\n"
                  "  --audio FILE.wav   with --headless: write all the sound the run made (16-bit stereo,\n"
                  "                     15 ms a logic tick) as a WAV file at the end\n"
@@ -49,6 +88,7 @@ int main(int argc, char** argv) {
     bool headless = false;
     const char* screenshot = nullptr;
     const char* audio = nullptr;
+    const char* input = nullptr;
     const char* gameDir = ".";
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
@@ -69,6 +109,8 @@ int main(int argc, char** argv) {
             g_frameLimit = (uint32_t)n;
         } else if (!std::strcmp(a, "--screenshot") && i + 1 < argc) {
             screenshot = argv[++i];
+        } else if (!std::strcmp(a, "--input") && i + 1 < argc) {
+            input = argv[++i];
         } else if (!std::strcmp(a, "--audio") && i + 1 < argc) {
             audio = argv[++i];
         } else if (a[0] == '-') {
@@ -87,12 +129,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrel: --audio needs --headless\n");
         return 64;
     }
+    if (input && !headless) {
+        std::fprintf(stderr, "kestrel: --input needs --headless\n");
+        return 64;
+    }
+    if (input && !loadInput(input)) return 65;
     const PLTbackend* backend = headless ? HLbackend() : SDLbackend();
     if (audio) HLaudioCapture(1);
 
     PLTsetGameFolder(gameDir);
     APPresetAll();
     APPhooks.afterFrame = afterFrame;
+    queueInputUpTo(1);
     int32_t code = WinMain(backend, 0);
 
     switch (code) {

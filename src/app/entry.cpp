@@ -36,6 +36,7 @@
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "text/msgwin.h"
+#include "text/pagewait.h"
 #include "text/render.h"
 #include "text/standins.h"
 
@@ -89,6 +90,8 @@ void APPresetAll() {
     VOCreset();
     PAGEresetModeFlags();
     MSWreset();
+    MSWresetCommands();
+    MSWresetPlates();
     TXTreset();
     APPframesRun = 0;
 }

@@ -20,6 +20,22 @@ extern int32_t ReplayContext;
 // The thumbnail block of the current state image (112 x 84 pixels of B, G, R).
 extern uint8_t SAVstateThumbnail[112 * 84 * 3];
 
+// The page system's text state, until the page code exists: the page now shown (-1
+// none) and its attribute word (bits 8-11 the wait-icon kind); the name-plate state
+// (bit 0 page start, bits 1 and 5 a face with a plate, bit 6 a plate drawn); the window
+// and page kind a replay recorded; the page's first voice; the mode word of the state.
+extern int32_t CurPageNumber;
+extern uint32_t CurPageAttr;
+extern uint32_t PlateState;
+extern int32_t ReplayWindowId;
+extern int32_t ReplayPageKind;
+struct PageVoiceRec {
+    int32_t slot, character, number, volume;
+};
+extern PageVoiceRec PageVoice;
+extern int32_t PageVoiceSet;
+extern int32_t MsgModeWord;
+
 void SAVresetStandins();
 
 // Test control: what SAVcaptureThumbnail reports.

@@ -10,11 +10,6 @@ int32_t EXCprocess() {
 }
 void MENUtick() { TRACE("MENUtick"); }
 
-uint32_t CursorHide;
-uint32_t HiddenState;
-
-uint32_t MsgKeyMasks[6] = {0xA010, 0xA010, 0x8000, 0xA03F, 0x2000, 0xA03F};
-uint32_t MsgKeyEnable = 0xCF;
 
 uint32_t EXCstandinFlags[16];
 int32_t EXCstandinQueue[16];
@@ -32,11 +27,6 @@ int32_t EXCqueue(int32_t op, int32_t menu, int32_t n, const int32_t* data) {
     return 0;
 }
 
-int32_t MSWstandinOptionCalls;
-void MSWoptions(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-    TRACE("MSWoptions");
-    MSWstandinOptionCalls++;
-}
 
 int32_t MenuCaptureFlag;
 MenuInputSnapshot MenuSnapshot;

@@ -213,7 +213,9 @@ TEST_F(Sys, CfgCtrlEngineSettings) {
     CALLcmd("CfgCtrl", {0xFF00, 18, 1, 2, 3});
     const int32_t expect[8] = {1, 2, 3, 3, 3, 3, 3, 3};
     for (int32_t i = 0; i < 8; i++) EXPECT_EQ(GlobalVars[15 + i], expect[i]);
-    EXPECT_EQ(MSWstandinOptionCalls, 2);
+    EXPECT_EQ(MsgOptions[0].delay, 1);  // copied into the message options
+    EXPECT_EQ(MsgOptions[0].autoWait, 2);
+    EXPECT_EQ(MsgOptions[1].delay, 3);
     CALLcmd("CfgCtrl", {0xFF00, 16, 2});
     EXPECT_EQ(TextSizeSetting, 2);
     CALLcmd("CfgCtrl", {0xFF00, 17, 0});

@@ -72,6 +72,25 @@ TEST(TextGolden, PrintedLinesInEveryFamily) {
               "");
 }
 
+// The demo's two pages of story text, typed into its window with a face, a name plate
+// and ruby; a click after the first page's wait turns to the second.
+TEST(TextGolden, DemoPagesAndTheClickBetweenThem) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    std::vector<uint32_t> page1;
+    HarnessRun run{KESTREL_BINARY_DIR "/demo", 120, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        if (frame == 1) HLqueueMouseMove(400, 300);
+        if (frame == 40) page1 = HLscreen();
+        if (frame == 50) HLqueueMouseButton(0, 1);
+        if (frame == 51) HLqueueMouseButton(0, 0);
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    ASSERT_EQ(page1.size(), (size_t)800 * 600);
+    EXPECT_EQ(compareGolden("text_demo_page1", page1.data(), 800, 600, 800), "");
+    EXPECT_EQ(compareGolden("text_demo_page2", HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth()),
+              "");
+}
+
 class TextPictures : public ::testing::Test {
 protected:
     void SetUp() override {
