@@ -80,6 +80,8 @@ void APPresetAll() {
     SAVresetGlobal();
     PAGEresetRegistry();
     PAGEresetTable();
+    PAGEresetHistory();
+    PAGEresetReplay();
     WINshutdowns = 0;
     INPresetDevices();
     INPresetState();

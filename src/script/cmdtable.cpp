@@ -24,9 +24,11 @@
 #include "graphics/surfcmd.h"
 #include "script/vmstack.h"
 #include "save/global.h"
+#include "save/history.h"
 #include "save/pagetable.h"
 #include "save/registry.h"
 #include "save/savename.h"
+#include "save/skip.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "text/facetags.h"
@@ -361,12 +363,12 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 320 */ {"ILoad", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 321 */ {"ILoadCall", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
     /* 322 */ {"ILoadReg", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
-    /* 323 */ {"IHistReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 324 */ {"IHistCntGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 325 */ {"IHistGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 323 */ {"IHistReset", CMPemitCommand, IHistReset, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 324 */ {"IHistCntGet", CMPemitCommand, IHistCntGet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 325 */ {"IHistGet", CMPemitCommand, IHistGet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 326 */ {"IPageInit", CMPemitCommand, IPageInit, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 327 */ {"IPageReset", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 328 */ {"IMsgDisp", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
+    /* 327 */ {"IPageReset", CMPemitCommand, IPageReset, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 328 */ {"IMsgDisp", CMPemitCommand, IMsgDisp, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
     /* 329 */ {"IFileSet", CMPemitCommand, IFileSet, 0x10100, -1, 0x1, -997, 0, 2, 14, 0},
     /* 330 */ {"IFileNum", CMPemitCommand, IFileNum, 0x10100, -1, 0x1, -997, 0, 2, 10, 0},
     /* 331 */ {"IFileVal", CMPemitCommand, IFileVal, 0x10100, -1, 0x1, -997, 0, 3, 11, 0},
@@ -376,19 +378,19 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 335 */ {"ISurfReset", CMPemitCommand, ISurfReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 336 */ {"IChrSet", CMPemitCommand, IChrSet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 337 */ {"IChrReset", CMPemitCommand, IChrReset, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 338 */ {"IHistRewind", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 339 */ {"IHistChk", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 340 */ {"IPageStart", CMPemitCommand, VMcmdPending, 0x10101, 20, 0x1, -997, 0, 1, 2, 0},
-    /* 341 */ {"IPageEnd", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},
+    /* 338 */ {"IHistRewind", CMPemitCommand, IHistRewind, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 339 */ {"IHistChk", CMPemitCommand, IHistChk, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 340 */ {"IPageStart", CMPemitCommand, IPageStart, 0x10101, 20, 0x1, -997, 0, 1, 2, 0},
+    /* 341 */ {"IPageEnd", CMPemitCommand, IPageEnd, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},
     /* 342 */ {"ISelStart", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 343 */ {"ISelEnd", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 344 */ {"ISelect", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 345 */ {"ISelSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 346 */ {"IGblSelSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 347 */ {"IGblSelDel", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 348 */ {"IGblPageMode", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 349 */ {"ISkipGet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 350 */ {"ISkipSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 348 */ {"IGblPageMode", CMPemitCommand, IGblPageMode, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 349 */ {"ISkipGet", CMPemitCommand, ISkipGet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 350 */ {"ISkipSet", CMPemitCommand, ISkipSet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 351 */ {"IMPlay", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 352 */ {"IMStop", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 353 */ {"IQSaveCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},

@@ -8,6 +8,7 @@
 #include "savewriter.h"
 #include "files/mask.h"
 #include "platform/platform.h"
+#include "app/appstate.h"
 #include "script/vars.h"
 
 #include <gtest/gtest.h>
@@ -251,4 +252,34 @@ TEST(SaveSeeds, WriteFuzzSeedsWhenAsked) {
     std::filesystem::create_directories(d);
     FIXwrite(d, "sample.dat", SUPglobalSave(sample()));
     FIXwrite(d, "empty.dat", SUPglobalSave(GlobalSaveFields{}));
+}
+
+TEST(GlobalSaveRestart, SettingsSurviveARestart) {
+    const std::string dir = HARNtempDir();
+    std::filesystem::copy(KESTREL_BINARY_DIR "/games/idle", dir, std::filesystem::copy_options::recursive);
+    // First run: a script arms the global save; the player picks text size 2 and no smoothing.
+    HARNrun(HarnessRun{dir, 3, [](uint32_t frame) {
+                           if (frame != 1) return;
+                           CALLcmd("ISaveGbl", {});
+                           SAVsetGlobalValue(31, 2);
+                           SAVsetGlobalValue(32, 0);
+                       }});
+    ASSERT_TRUE(std::filesystem::exists(dir + "/Zam_gbl.dat"));
+    HARNrun(HarnessRun{dir, 2, {}});
+    EXPECT_EQ(SAVtestGlobalFlag(21), 1);
+    EXPECT_EQ(GlobalVars[8], 2);
+    EXPECT_EQ(GlobalVars[9], 0);
+    EXPECT_EQ(SAVglobalWrites, 0);  // not armed in this run: nothing written
+    // A save that says windowed starts windowed.
+    MASKreset();
+    MASKsetMode1(0);
+    MASKsetWord1(MASKsettings().word1);
+    GlobalSaveFields f;
+    f.flags = {11};
+    f.values = {{31, 1}, {32, 1}};
+    FIXwrite(dir, "Zam_gbl.dat", SUPglobalSave(f));
+    bool windowed = false;
+    HARNrun(HarnessRun{dir, 2, [&](uint32_t) { windowed = AppState.fullscreen == 0; }});
+    EXPECT_TRUE(windowed);
+    EXPECT_EQ(GlobalVars[8], 1);
 }
