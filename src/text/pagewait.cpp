@@ -115,17 +115,18 @@ void timedWait(VmToken* t, bool fast) {
     MSWtagPreamble();
     CellRec* ctx = CELLget(VmRunningContext);
     if (!ctx) return;
-    int32_t& timer = ctx->waitTimer;
-    if (timer < 1) timer = (int32_t)sat((int64_t)kTimeUnitsPerTick * n + kTimeUnitsPerTick);
+    // Counted in 64 bits: a tick count from the script may be anything.
+    int64_t timer = ctx->waitTimer < 1 ? (int64_t)kTimeUnitsPerTick * n + kTimeUnitsPerTick : ctx->waitTimer;
     int32_t step = kTimeUnitsPerTick;
     if (fast && (InputState.cur.held & (1u << 5))) step = 240;
     else if (fast && (InputState.cur.held & (1u << 4))) step = 60;
     timer -= step;
     if (timer > 0) {
+        ctx->waitTimer = sat(timer);
         CurMsgWin->waitLatch = 1;
         VmStatus |= kHold;
     } else {
-        timer = 0;
+        ctx->waitTimer = 0;
     }
 }
 
@@ -134,7 +135,7 @@ void timedWait(VmToken* t, bool fast) {
 uint32_t MSWpageKindFlags(int32_t kind) { return kind >= 0 && kind < kPageKinds ? PageKindFlags[kind] : 0; }
 
 void MSWplaceWaitIcon(MsgWin* w, int32_t s) {
-    const CellRec* cell = CELLget(CurMsgWinId);
+    const CellRec* cell = CELLget(w->id);  // the window's cell
     const uint32_t f = w->waitIconFlags;
     int64_t x = (f & 1u) ? 0 : w->waitIconDx, y = (f & 0x100u) ? 0 : w->waitIconDy;
     if (f & 2u) x += w->penX / s;

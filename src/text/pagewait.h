@@ -28,8 +28,8 @@ static_assert(sizeof(PlateParams) == 48);
 uint32_t MSWpageKindFlags(int32_t kind);
 
 // The wait icon's place from the window's placement word: bits 0-2 for x (0: the dx
-// offset is dropped, 1: the pen x is added, 2: the window cell's x), bits 8-10 for y;
-// and its kind from the current page's attributes.
+// offset is dropped, 1: the pen x / s is added, 2: the window cell's x), bits 8-10 for
+// y; and its kind from the current page's attributes. Used by \p and the page end.
 void MSWplaceWaitIcon(MsgWin* w, int32_t s);
 
 // The name plate at a clear (newLine false) or at a new line, when the page kind asks.

@@ -171,6 +171,15 @@ TEST_F(Typewriter, BlocksSelectTheirWindowAndTheReplaysWindow) {
     tick();
     tick();
     EXPECT_EQ(CELLget(kMainContext)->msgWindow, 3);
+    // } in a replay clears the current window and runs no preamble.
+    VmRunningContext = kMainContext;
+    ReplayOffsetA[0] = 6;
+    CALLcmd("}", {});
+    EXPECT_EQ(ReplayOffsetA[0], 6);
+    EXPECT_EQ(CurMsgWin, nullptr);
+    VmModeFlags &= ~MF_REPLAY;
+    CALLcmd("}", {});
+    EXPECT_EQ(ReplayOffsetA[0], 0);
 }
 
 }  // namespace

@@ -52,6 +52,35 @@ TEST_F(PageWait, AKeyHeldAtTheStartMustBeLetGoThenPressed) {
     EXPECT_EQ(GlobalVars[100], 1);
 }
 
+TEST_F(PageWait, WaitIconPlacementWord) {
+    // x: dx unless bit 0, + pen x / s with bit 1, + the window cell's x with bit 2; y
+    // likewise with bits 8, 9 and 10.
+    start(kPage);
+    cell->posX = 100;
+    cell->posY = 400;
+    cell->extMode = 18;  // drawn halved: s = 2
+    SmoothOff = 0;
+    win->penX = 60;
+    win->penY = 80;
+    win->waitIconDx = 7;
+    win->waitIconDy = 9;
+    struct Case {
+        uint32_t flags;
+        int32_t x, y;
+    } cases[] = {
+        {0x000, 7, 9},         {0x001, 0, 9},           {0x002, 37, 9},          {0x006, 137, 9},
+        {0x007, 130, 9},       {0x100, 7, 0},           {0x200, 7, 49},          {0x700, 7, 440},
+        {0x707, 130, 440},     {0x604, 107, 449},
+    };
+    for (const Case& c : cases) {
+        win->waitIconFlags = c.flags;
+        MSWplaceWaitIcon(win, 2);
+        EXPECT_EQ(win->waitIconX, c.x) << std::hex << c.flags;
+        EXPECT_EQ(win->waitIconY, c.y) << std::hex << c.flags;
+    }
+    EXPECT_EQ(win->waitIconKind, 0);  // no current page
+}
+
 TEST_F(PageWait, SkipModeHoldsWithoutIconUntilItEnds) {
     start(kPage);
     VmModeFlags |= MF_SKIP | MF_SKIPREQ | MF_RUNNING;
@@ -120,7 +149,7 @@ TEST_F(PageWait, TimedWaitsCountTicks) {
         const char* tag;
         uint32_t held;
         int32_t ticks;  // ticks after the one that reached the tag until the script goes on
-    } cases[] = {{"\\t 3;", 0, 3}, {"\\t 0;", 0, 0}, {"\\tk 3;", 0x20, 0}, {"\\tk 8;", 0x10, 2}};
+    } cases[] = {{"\\t 3;", 0, 3}, {"\\t 0;", 0, 0}, {"\\t 0 - 2147483647;", 0, 0}, {"\\tk 3;", 0x20, 0}, {"\\tk 8;", 0x10, 2}};
     for (const Case& c : cases) {
         start(std::string(":Start\nWait 1\n{5\n") + c.tag + "}\n@100 = 1\n:I\nWait 1\nJump \"I\"\n");
         tick();
@@ -201,6 +230,55 @@ TEST_F(PageWait, NamePlateAtTheClearIndentsThePage) {
     EXPECT_EQ(win->penX, 28);  // the indents of entry 1 (28, 40)
     EXPECT_EQ(win->penY, 40);
     EXPECT_NE(drawn().find("Aya"), std::string::npos);
+}
+
+TEST_F(PageWait, WhenThePlateIsDue) {
+    // Outside a replay: the clear wants bit 16, the new line bit 17, and bit 23 forbids
+    // both. In a replay (the replayed page's kind): the clear when bit 24 without 31 or
+    // when bit 15 is missing; the new line when bit 25 without 31, or bit 9 without 15.
+    struct Case {
+        uint32_t flags;
+        bool replay, newLine, due;
+    } cases[] = {
+        {0x10000, false, false, true},    {0x20000, false, false, false}, {0x20000, false, true, true},
+        {0x810000, false, false, false},  {0x8000, true, false, false},   {0x0, true, false, true},
+        {0x1008000, true, false, true},   {0x81008000, true, false, false}, {0x2008000, true, true, true},
+        {0x200, true, true, true},        {0x8200, true, true, false},    {0x82000000, true, true, false},
+    };
+    start(":Start\nWait 1\n:I\nWait 1\nJump \"I\"\n");
+    std::strcpy(NameTable[3 * 8], "Mio");
+    VmRunningContext = kMainContext;
+    CurMsgWin = win;
+    CurMsgWinId = kWinCell;
+    for (const Case& c : cases) {
+        PlateState = 0x20;
+        FaceChar = 0;
+        FaceNum = 3;
+        PageKind = 2;
+        ReplayPageKind = 4;
+        PageKindFlags[c.replay ? 4 : 2] = c.flags;
+        PageKindFlags[c.replay ? 2 : 4] = 0;
+        ReplayContext = c.replay ? kMainContext : -1;
+        VmModeFlags = c.replay ? (uint32_t)MF_REPLAY : 0u;
+        win->textOriginX = 10;
+        win->penX = 200;
+        win->penY = 50;
+        MSWplateStep(c.newLine, 1);
+        EXPECT_EQ((PlateState & 0x40u) != 0, c.due) << std::hex << c.flags << " " << c.replay << c.newLine;
+        if (c.due && c.newLine) {
+            const int32_t indentY = c.replay ? PlateParams[0].indentY : PlateParams[1].indentY;
+            EXPECT_EQ(win->penY, 50 + indentY);
+            EXPECT_EQ(win->penX, 10 + 28);
+        }
+    }
+    // A plate already drawn on the page is not drawn again.
+    PlateState = 0x60;
+    ReplayContext = -1;
+    VmModeFlags = 0;
+    PageKindFlags[2] = 0x10000;
+    win->penX = 200;
+    MSWplateStep(false, 1);
+    EXPECT_EQ(win->penX, 200);
 }
 
 }  // namespace
