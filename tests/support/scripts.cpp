@@ -12,6 +12,11 @@
 #include "script/cmdtable.h"
 #include "script/compiler.h"
 #include "script/vars.h"
+#include "save/history.h"
+#include "text/msgcmd.h"
+#include "text/msgwin.h"
+#include "text/pagewait.h"
+#include "text/render.h"
 
 #include <algorithm>
 #include <cctype>
@@ -165,6 +170,12 @@ void runImageAsStart(const uint8_t* data, size_t size, uint32_t budget, int32_t 
     VMresetStack();
     VMresetInterp();
     CELLresetTasks();
+    // The text tables too: a seed's text tags must not leave state for the next run.
+    MSWreset();
+    MSWresetCommands();
+    MSWresetPlates();
+    TXTreset();
+    PAGEresetHistory();
     AppState.drawing = 1;
     const uint32_t saved = VmTickBudget;
     VmTickBudget = budget;
