@@ -250,32 +250,7 @@ void IPageEnd(VmToken* t) {
         PAGEsetCurrent(-1);
         return;
     }
-    const bool exempt = (w->flags & 0x80000000u) != 0;
-    if (MsgHide.count > 0 && !exempt) {
-        if ((HiddenState & 0xFF) && MsgHide.showRequest) {
-            MSWshowPass(MsgHide.showRequest);
-            MsgHide.showRequest = 0;
-            SmoothOff = SavedSmoothOff;
-            HiddenState = 0;
-            w->waitLatch = 0;
-            VmStatus |= kHold;
-            return;
-        }
-        if (!(HiddenState & 0xFF) && MsgHide.hideRequest) {
-            MSWhidePass(MsgHide.hideRequest);
-            HiddenState = (uint32_t)MsgHide.hideRequest;
-            SavedSmoothOff = SmoothOff;
-            MsgHide.hideRequest = 0;
-            w->waitLatch = 1;
-            VmStatus |= kHold;
-            return;
-        }
-    }
-    if (((CursorHide & 0xFF0000u) || (HiddenState & 0xFF)) && !exempt) {
-        w->waitLatch = 1;
-        VmStatus |= kHold;
-        return;
-    }
+    if (MSWhideShowHold(w)) return;
     if (VmModeFlags & MF_SKIP) {
         w->waitLatch = w->waitShown = 0;
         endPage();

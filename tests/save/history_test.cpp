@@ -311,3 +311,30 @@ TEST_F(VoiceHistoryTest, AutoWaitsWhileAVoicePlays) {
     SNDstopChannel(9);
     EXPECT_EQ(CALLcmd("IPageEnd", {0}), 1u);
 }
+
+TEST_F(HistoryTest, HideAndShowRequestsHoldThePageEnd) {
+    MsgHide.count = 1;
+    MsgHide.list[0] = HideEntry{5, 1};
+    MsgHide.hideRequest = 1;
+    MsgKeyEnable = 2;
+    MsgKeyMasks[1] = 1;
+    InputState.cur.slowRepeat = 1;
+    start(1);
+    EXPECT_EQ(CALLcmd("IPageEnd", {0}), kHold);
+    EXPECT_EQ(HiddenState, 1u);
+    EXPECT_EQ(CALLcmd("IPageEnd", {0}), kHold);  // hidden: the button does not end the page
+    MsgHide.showRequest = 1;
+    EXPECT_EQ(CALLcmd("IPageEnd", {0}), kHold);
+    EXPECT_EQ(HiddenState, 0u);
+    EXPECT_EQ(CALLcmd("IPageEnd", {0}), kHold);  // still down from before: its release first
+    InputState.cur.slowRepeat = 0;
+    EXPECT_EQ(CALLcmd("IPageEnd", {0}), kHold);
+    InputState.cur.slowRepeat = 1;
+    EXPECT_EQ(CALLcmd("IPageEnd", {0}), 1u);
+    // A window exempt from the hide logic is not held.
+    MsgHide.hideRequest = 1;
+    MsgWinTable[0].flags |= 0x80000000u;
+    start(2);
+    EXPECT_EQ(CALLcmd("IPageEnd", {0}), kHold);  // the button was down at the start: wait for its release
+    EXPECT_EQ(HiddenState, 0u);
+}
