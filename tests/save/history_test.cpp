@@ -338,3 +338,40 @@ TEST_F(HistoryTest, HideAndShowRequestsHoldThePageEnd) {
     EXPECT_EQ(CALLcmd("IPageEnd", {0}), kHold);  // the button was down at the start: wait for its release
     EXPECT_EQ(HiddenState, 0u);
 }
+
+// A compiled game: the registry, the page table rebuilt from its script, and two pages
+// run by the interpreter.
+TEST(HistoryGame, PagesOfARunningScript) {
+    std::string dir = writeGame({{"_system", ":Start\nIFileSet 0, \"_system.gks\"\nIPageInit\n"
+                                             "IPageStart 3\n@100 = 1\nIPageEnd 0, 0\n"
+                                             "IPageStart 4, 0\n@101 = 1\nIPageEnd 0, 0\n:Idle\nWait 1\nJump \"Idle\"\n"}});
+    ASSERT_FALSE(dir.empty());
+    FIXwrite(dir, "Script/_system.gks", FIXbytes("source"));
+    ASSERT_TRUE(startGame(dir));
+    runTicks(3);
+    EXPECT_EQ(GlobalVars[101], 1);
+    EXPECT_EQ(PageTable.keys[3], 1u);
+    EXPECT_EQ(PageTable.keys[4], 1u);
+    ASSERT_EQ(PageHistory.count, 2);
+    EXPECT_EQ(PageHistory.entries[1], 4u);
+    EXPECT_EQ(PageStartOffset, PageTable.offsets[4]);  // the page start and the table agree
+    EXPECT_EQ(SAVtestReadFlag(3) + SAVtestReadFlag(4), 2);
+    EXPECT_EQ(CurrentPageId, -1);
+}
+
+TEST(HistoryGame, BacklogReplaysAPageAndReturns) {
+    std::string dir = writeGame({{"_system", ":Start\nIFileSet 0, \"_system.gks\"\nIPageInit\nJump \"Go\"\n"
+                                             ":Page\nIPageStart 3\n@105 = @105 + 1\nIGblFlgSet 9\nIPageEnd 0, 0\n"
+                                             "IHistGet 0, 200, 201\nIMsgDisp @200, 0, 0, @201\n@102 = 7\n"
+                                             ":Idle\nWait 1\nJump \"Idle\"\n:Go\nJump \"Page\"\n"}});
+    ASSERT_FALSE(dir.empty());
+    FIXwrite(dir, "Script/_system.gks", FIXbytes("source"));
+    ASSERT_TRUE(startGame(dir));
+    runTicks(4);
+    EXPECT_EQ(GlobalVars[105], 2);  // the page ran, then again as a replay
+    EXPECT_EQ(GlobalVars[102], 7);  // and the replay returned after IMsgDisp
+    EXPECT_EQ(PageHistory.count, 1);
+    EXPECT_FALSE(VmModeFlags & MF_REPLAY);
+    EXPECT_EQ(CallDepths[kMainCallStack], 0);
+    EXPECT_EQ(SAVtestGlobalFlag(9), 1);
+}
