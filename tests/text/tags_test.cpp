@@ -176,6 +176,12 @@ TEST_F(Tags, NameGetCutsAtWholeCharacters) {
     CALLcmd("\\Name(", {0, 3});
     EXPECT_EQ(drawn(), "#\\a");
     EXPECT_EQ(win->penX, 18);
+    // A trail byte 0x5C is no backslash: the name is drawn as it stands.
+    std::strcpy(NameTable[8 * 3], SJISfromUtf8("表示").c_str());
+    RecordingFonts::draws.clear();
+    CALLcmd("\\Name(", {0, 3});
+    EXPECT_EQ(drawn(), SJISfromUtf8("表示"));
+    EXPECT_EQ(win->penX, 18 + 24);
 }
 
 TEST_F(Tags, FaceFallsBackToTheDefaultSheet) {
