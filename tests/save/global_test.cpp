@@ -258,12 +258,17 @@ TEST(GlobalSaveRestart, SettingsSurviveARestart) {
     const std::string dir = HARNtempDir();
     std::filesystem::copy(KESTREL_BINARY_DIR "/games/idle", dir, std::filesystem::copy_options::recursive);
     // First run: a script arms the global save; the player picks text size 2 and no smoothing.
-    HARNrun(HarnessRun{dir, 3, [](uint32_t frame) {
-                           if (frame != 1) return;
-                           CALLcmd("ISaveGbl", {});
+    // The choice comes in the last frame: only the shut-down's flush can write it.
+    int32_t writesBeforeEnd = -1;
+    HARNrun(HarnessRun{dir, 3, [&](uint32_t frame) {
+                           if (frame == 1) CALLcmd("ISaveGbl", {});
+                           if (frame != 3) return;
                            SAVsetGlobalValue(31, 2);
                            SAVsetGlobalValue(32, 0);
+                           writesBeforeEnd = SAVglobalWrites;
                        }});
+    EXPECT_EQ(writesBeforeEnd, 1);
+    EXPECT_EQ(SAVglobalWrites, 2);
     ASSERT_TRUE(std::filesystem::exists(dir + "/Zam_gbl.dat"));
     HARNrun(HarnessRun{dir, 2, {}});
     EXPECT_EQ(SAVtestGlobalFlag(21), 1);
