@@ -35,6 +35,7 @@ uint32_t CurPageAttr;
 uint32_t PlateState;
 PageVoiceRec PageVoice = {-1, -1, -1, -1};
 int32_t PageVoiceSet;
+void (*PAGEcaptureHook)(uint32_t attributes);
 
 namespace {
 constexpr uint32_t kHold = VS_YIELD | VS_REPEAT;
@@ -206,6 +207,7 @@ void IPageStart(VmToken* t) {
     if (!(attrs & PA_NOHISTORY) && page >= 0 && page < kPageCount) {
         if (const uint32_t key = runningScriptKey()) record(page, key);
     }
+    if (PAGEcaptureHook) PAGEcaptureHook(attrs);
     PAGEunlatchKeys();
     PrevReadState = PageReadState;
     PageReadState = SAVtestReadFlag(page);

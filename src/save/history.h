@@ -39,6 +39,11 @@ struct PageVoiceRec {
 extern PageVoiceRec PageVoice;
 extern int32_t PageVoiceSet;
 
+// Called by every page start outside a replay once the page is in the history, with
+// the page's attributes (the page mode word included): the state image's refresh. Null
+// (nothing) until the state image is built.
+extern void (*PAGEcaptureHook)(uint32_t attributes);
+
 void PAGEsetCurrent(int32_t id);  // CurrentPageId and what the text layer reads of it
 // Clears a latched auto and skip key group: the modes they drive stop and their buttons
 // leave the five input words.

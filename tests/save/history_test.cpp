@@ -85,6 +85,19 @@ TEST_F(HistoryTest, RevisitCutsTheEarlierVisitAndItsRun) {
     EXPECT_EQ(CurPageNumber, 6);
 }
 
+TEST_F(HistoryTest, TheCaptureHookSeesEveryPageStartButReplays) {
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    PAGEcaptureHook = [](uint32_t attrs) { seen.push_back(attrs); };
+    PageModeWord = 0x10000;
+    start(4);
+    HARNsetReplaying(true);
+    start(1);
+    HARNsetReplaying(false);
+    PAGEcaptureHook = nullptr;
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0x10001}));
+}
+
 TEST_F(HistoryTest, PagesNotRecorded) {
     PageTable.attributes[6] = PA_NOHISTORY;
     start(6);
