@@ -13,6 +13,7 @@
 #include "calendar/calobj.h"
 #include "calendar/event.h"
 #include "calendar/slgprm.h"
+#include "effects/chip.h"
 #include "effects/efftable.h"
 #include "effects/extprm.h"
 #include "files/fpk.h"
@@ -66,6 +67,7 @@ void APPresetAll() {
     PICresetHistory();
     ScreenShakeX = ScreenShakeY = 0;
     EXTprmReset();
+    CHIPreset();
     TBLreset();
     CALreset();
     SLGreset();
