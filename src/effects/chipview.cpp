@@ -28,9 +28,10 @@ int32_t CHIPsetCamera(int32_t i) {
     const int32_t* p = s->w;
     const int64_t cosPitch = FIXcos(p[46]), sinPitch = FIXsin(p[46]);
     const int64_t cosYaw = FIXcos(p[47]), sinYaw = FIXsin(p[47]);
-    const int32_t x = WRAPadd(p[43], (int32_t)((sinYaw * cosPitch * p[49]) >> 32));
+    // Exact products: a sine and a cosine of -1 and 1 times the lowest radius pass 2^63.
+    const int32_t x = WRAPadd(p[43], (int32_t)(((__int128)(sinYaw * cosPitch) * p[49]) >> 32));
     const int32_t y = WRAPadd(p[44], (int32_t)((sinPitch * p[49]) >> 16));
-    const int32_t z = WRAPadd(p[45], (int32_t)((cosYaw * cosPitch * p[49]) >> 32));
+    const int32_t z = WRAPadd(p[45], (int32_t)(((__int128)(cosYaw * cosPitch) * p[49]) >> 32));
     const float point[3] = {(float)x / 256.0f, (float)y / 256.0f, (float)z / 256.0f};
     const float toRadians = 9.58738e-5f;
     const float angles[3] = {(float)p[46] * toRadians, (float)p[47] * toRadians, (float)p[48] * toRadians};

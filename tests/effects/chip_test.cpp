@@ -332,6 +332,12 @@ TEST_F(Chip, OrbitCameraLooksAtItsCentre) {
     CHIPproject(e);
     EXPECT_EQ(c->posX, 613);
     EXPECT_EQ(c->posY, 300);
+    // The orbit products are exact: sin -1 x cos 1 x the lowest radius is 2^63.
+    p[43] = 0;
+    p[47] = 49152;
+    p[49] = INT_MIN;
+    CHIPsetCamera(e);
+    EXPECT_EQ(ViewState.cameraEye[0], (float)INT_MIN / 256.0f);
 }
 
 TEST_F(Chip, SpritePresetParticlesAppearOnScreen) {
