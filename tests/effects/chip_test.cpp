@@ -141,6 +141,59 @@ TEST_F(Chip, EmissionTimingByPeriodAndCount) {
     }
 }
 
+TEST_F(Chip, SpawnShapes) {
+    // Region minimum = maximum = (1000, 2000, 3000): a box shape starts every particle
+    // there; a ring puts the two ring axes on the ellipse of those radii and takes the
+    // third from the box. Only the low byte decides the x-y ring.
+    enum Kind { kBox, kXY, kYZ, kXZ };
+    const std::pair<int32_t, Kind> shapes[] = {{0x000, kBox}, {0x1FF, kBox}, {0x011, kXY}, {0x1011, kXY},
+                                               {0x110, kYZ},  {0x101, kXZ}, {0x1101, kXZ}, {0x301, kBox}};
+    for (auto [shape, kind] : shapes) {
+        SetUp();
+        const int32_t e = emitter(1, 8);
+        int32_t* p = w(e);
+        p[32] = shape;
+        for (int k = 0; k < 3; k++) p[33 + k] = p[36 + k] = 1000 * (k + 1);
+        CHIPupdateAll();
+        ASSERT_EQ(particlesOf(e), 8);
+        for (int32_t i = 2; i <= 9; i++) {
+            const double x = w(i)[43], y = w(i)[44], z = w(i)[45];
+            auto ring = [](double a, double ra, double b, double rb) { return (a / ra) * (a / ra) + (b / rb) * (b / rb); };
+            switch (kind) {
+                case kBox: EXPECT_TRUE(x == 1000 && y == 2000 && z == 3000) << shape; break;
+                case kXY: EXPECT_NEAR(ring(x, 1000, y, 2000), 1.0, 0.01) << shape; EXPECT_EQ(z, 3000); break;
+                case kYZ: EXPECT_NEAR(ring(y, 2000, z, 3000), 1.0, 0.01) << shape; EXPECT_EQ(x, 1000); break;
+                case kXZ: EXPECT_NEAR(ring(x, 1000, z, 3000), 1.0, 0.01) << shape; EXPECT_EQ(y, 2000); break;
+            }
+        }
+    }
+}
+
+TEST_F(Chip, MovementStepsAndZeroJitters) {
+    const int32_t e = CHIPallocSlot(0), i = CHIPallocSlot(e);
+    int32_t* p = w(i);
+    w(e)[71] = 5;   // the emitter's per-tick position offset in y
+    w(e)[52] = 40;  // its projected-point offset in z
+    p[56] = 3;
+    p[76] = 1;  // acceleration x
+    p[62] = 256;
+    p[59] = 16384;  // angular velocity 1: a quarter turn
+    p[55] = 0x08;   // x drifts by the radius rate times sin(angle velocity 1)
+    const uint32_t before = RNDstate;
+    CHIPmove(i);
+    EXPECT_EQ(RNDstate, before);  // no jitter, no draw
+    EXPECT_EQ(p[56], 4);
+    EXPECT_EQ(p[43], 4 + 256);
+    EXPECT_EQ(p[44], 5);
+    EXPECT_EQ(p[49], 256);
+    EXPECT_EQ(p[46], 16384);
+    EXPECT_EQ(p[39], p[43]);
+    EXPECT_EQ(p[41], 40);
+    p[64] = 3;  // a y jitter draws
+    CHIPmove(i);
+    EXPECT_NE(RNDstate, before);
+}
+
 TEST_F(Chip, CellSearchWithinTheRange) {
     const int32_t e = CHIPallocSlot(0);
     int32_t* p = w(e);
