@@ -6,7 +6,7 @@
 #include "app/devices.h"
 #include "app/standins.h"
 #include "app/window.h"
-#include "effects/standins.h"
+#include "effects/chip.h"
 #include "files/random.h"
 #include "graphics/blt.h"
 #include "graphics/compose.h"

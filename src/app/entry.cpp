@@ -13,6 +13,7 @@
 #include "calendar/calobj.h"
 #include "calendar/event.h"
 #include "calendar/slgprm.h"
+#include "effects/chip.h"
 #include "effects/efftable.h"
 #include "effects/extprm.h"
 #include "files/fpk.h"
@@ -72,6 +73,7 @@ void APPresetAll() {
     PICresetHistory();
     ScreenShakeX = ScreenShakeY = 0;
     EXTprmReset();
+    CHIPreset();
     TBLreset();
     CALreset();
     SLGreset();

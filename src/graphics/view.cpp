@@ -21,6 +21,7 @@ void VIEWreset() {
     ViewState.viewport = Rectangle{0, 0, 800, 600};
     ViewState.scaleX = ViewState.scaleY = 1.0f;
     rebuildProjection();
+    DXGLupdateCamera(ViewState.cameraEye, ViewState.cameraDistance, ViewState.cameraAngles);
 }
 
 int DXGLsetViewport(float fx, float fy, float fr, float fb, float farZ) {
@@ -68,5 +69,18 @@ int DXGLupdateCamera(const float eye[4], float distance, const float angles[4]) 
         ViewState.cameraAngles[i] = angles[i];
     }
     ViewState.cameraDistance = distance;
+    // The original keeps this matrix all zero, which puts every particle at the screen
+    // centre. The camera basis is the rotation with the yaw turned half a turn, so that
+    // its z row points from the eye back to the orbit centre; V is its inverse.
+    const float pi = 3.14159265f;
+    const float turned[3] = {angles[0], angles[1] + pi, angles[2]};
+    float r[16];
+    MTXrotation(r, turned);
+    float* v = ViewState.view;
+    MTXzero(v);
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) v[4 * i + j] = r[4 * j + i];
+    for (int j = 0; j < 3; j++) v[12 + j] = -(eye[0] * r[4 * j] + eye[1] * r[4 * j + 1] + eye[2] * r[4 * j + 2]);
+    v[15] = 1.0f;
     return 1;
 }

@@ -18,6 +18,7 @@ struct ViewStateRec {
     float cameraEye[4];
     float cameraDistance;
     float cameraAngles[4];  // pitch, yaw, roll, spare
+    float view[16];         // the camera's view matrix, built from the record above
 };
 extern ViewStateRec ViewState;
 void VIEWreset();  // the start values
@@ -25,6 +26,9 @@ void VIEWreset();  // the start values
 int DXGLsetView(float fx, float fy, float fr, float fb, float farZ);
 int DXGLsetViewport(float fx, float fy, float fr, float fb, float farZ);
 int DXGLsetFov(float f);
-// Only stores the camera; the projection keeps no camera matrix.
 void DXGLsetCamera(const float eye[3], float distance, const float angles[3]);
+// Stores the camera and builds the view matrix from it (the display-mode switch calls
+// it again with the stored record): the eye at the camera point, looking back along
+// the orbit direction (sin yaw cos pitch, sin pitch, cos yaw cos pitch) at the centre
+// it was pushed out from, rolled by the roll angle; left-handed, row vectors.
 int DXGLupdateCamera(const float eye[4], float distance, const float angles[4]);

@@ -13,6 +13,7 @@
 #include "calendar/freedb.h"
 #include "calendar/slgprm.h"
 #include "effects/axismap.h"
+#include "effects/chipcmd.h"
 #include "effects/colfilter.h"
 #include "effects/efftable.h"
 #include "effects/linetable.h"
@@ -420,11 +421,11 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 369 */ {"SMenuStsGet", CMPemitCommand, SMenuStsGet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 370 */ {"SMenuStsSet", CMPemitCommand, SMenuStsSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 371 */ {"SEKWaitSet", CMPemitCommand, SEKWaitSet, 0x10100, -1, 0x1, -997, 0, 2, 6, 0},
-    /* 372 */ {"ChipMode", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 373 */ {"ChipAlloc", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 7, 0},
-    /* 374 */ {"ChipPrm", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
-    /* 375 */ {"ChipDel", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 376 */ {"ChipUpdate", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 372 */ {"ChipMode", CMPemitCommand, ChipMode, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 373 */ {"ChipAlloc", CMPemitCommand, ChipAlloc, 0x10100, -1, 0x1, -997, 0, 1, 7, 0},
+    /* 374 */ {"ChipPrm", CMPemitCommand, ChipPrm, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
+    /* 375 */ {"ChipDel", CMPemitCommand, ChipDel, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 376 */ {"ChipUpdate", CMPemitCommand, ChipUpdate, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 377 */ {"MWBTSet", CMPemitCommand, MWBTSet, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 378 */ {"MWBTUpdate", CMPemitCommand, MWBTUpdate, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 379 */ {"ScrSnap", CMPemitCommand, ScrSnap, 0x10100, -1, 0x1, -997, 0, 2, 4, 0},
