@@ -257,9 +257,10 @@ FIN_ATTR static inline __m128i finSpread4(const uint8_t* p) {
 #define FIN_OR(a, b) _mm256_or_si256(a, b)
 #define FIN_MOVEMASK(a) _mm256_movemask_epi8(a)
 // Eight mask bytes, each spread over the four bytes of its pixel.
-#define FIN_MASKLOAD(p) \
+#define FIN_MASKLOAD(p)                                                                   \
     _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(p))), \
-                        _mm256_set_epi64x(0x0707070706060606ll, 0x0505050504040404ll, 0x0303030302020202ll, 0x0101010100000000ll))
+                        _mm256_set_epi64x(0x0707070706060606ll, 0x0505050504040404ll,     \
+                                          0x0303030302020202ll, 0x0101010100000000ll))
 #include "graphics/finish_simd.inc"
 #endif
 

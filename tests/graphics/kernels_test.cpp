@@ -177,9 +177,10 @@ TEST(Kernels, MaskedRowAtEveryLevelMatchesTheScalarForm) {
             out = inPlace ? src : dst;
             BLTfinishRowMask(f, out.data(), inPlace ? out.data() : src.data(), mask.data(), len);
             for (int i = 0; i < len; i++)
-                ASSERT_EQ(out[i], want[i]) << "level " << level << " variant " << f.variant << " o " << o << " tone " << tone
-                                           << " mask " << (int)mask[i] << " src " << std::hex << src[i] << " dst "
-                                           << dst[i] << std::dec << " pixel " << i << " of " << len;
+                ASSERT_EQ(out[i], want[i]) << "level " << level << " variant " << f.variant << " o " << o
+                                           << " tone " << tone << " mask " << (int)mask[i] << " src " << std::hex
+                                           << src[i] << " dst " << dst[i] << std::dec << " pixel " << i << " of "
+                                           << len;
         }
     }
     BLTselectKernels();
