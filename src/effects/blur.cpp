@@ -6,6 +6,10 @@
 #include <new>
 #include "effects/weigh.h"
 #include "graphics/blt.h"
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define BLUR_X86 1
+#endif
 
 namespace {
 int32_t gLag[kBlurMaxDecay + 1];
@@ -53,6 +57,38 @@ void rightToLeft(int32_t* G, const uint8_t* p, int64_t n, int32_t e, int64_t lag
     for (; k >= 0; k--) acc.step(e, 2048 - e, p, G + 4 * k);
 }
 
+#ifdef BLUR_X86
+// The same filters with the four accumulators of a pixel in one register: the 32-bit
+// products and the arithmetic shift are those of the scalar steps, lane by lane. Run
+// where the processor has AVX2 (which brings the 32-bit multiply), on 128-bit registers.
+struct Acc4x {
+    __m128i acc, c, w;
+    __attribute__((target("avx2"))) static __m128i px(const uint8_t* q) {
+        int32_t v;
+        std::memcpy(&v, q, 4);
+        return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+    }
+    __attribute__((target("avx2"))) Acc4x(const uint8_t* q, int32_t cc)
+        : acc(_mm_slli_epi32(px(q), 11)), c(_mm_set1_epi32(cc)), w(_mm_set1_epi32(2048 - cc)) {}
+    __attribute__((target("avx2"))) inline void step(const uint8_t* q, int32_t* out) {
+        acc = _mm_add_epi32(_mm_srai_epi32(_mm_mullo_epi32(c, acc), 11), _mm_mullo_epi32(px(q), w));
+        _mm_storeu_si128((__m128i*)out, acc);
+    }
+};
+__attribute__((target("avx2"))) void leftToRightX(int32_t* F, const uint8_t* p, int64_t n, int32_t d, int64_t lag) {
+    Acc4x acc(p, d);
+    int64_t k = 0;
+    for (; k < n - lag; k++) acc.step(p + 4 * (k + lag), F + 4 * k);
+    for (; k < n; k++) acc.step(p + 4 * (n - 1), F + 4 * k);
+}
+__attribute__((target("avx2"))) void rightToLeftX(int32_t* G, const uint8_t* p, int64_t n, int32_t e, int64_t lag) {
+    Acc4x acc(p + 4 * (n - 1), e);
+    int64_t k = n - 1;
+    for (; k >= lag; k--) acc.step(p + 4 * (k - lag), G + 4 * k);
+    for (; k >= 0; k--) acc.step(p, G + 4 * k);
+}
+#endif
+
 // The blurred pixels of a row: (F + G) >> 12 with both filters, else the one's >> 11;
 // constant opacity sets every alpha to 255.
 void pack(uint32_t* out, const int32_t* F, const int32_t* G, int64_t n, bool both, uint32_t alpha) {
@@ -67,18 +103,77 @@ void pack(uint32_t* out, const int32_t* F, const int32_t* G, int64_t n, bool bot
     }
 }
 
+#ifdef BLUR_X86
+// The same, four pixels a pass: every channel value lies in 0-255, so the narrowing
+// packs keep it as it is.
+__attribute__((target("avx2"))) void packX(uint32_t* out, const int32_t* F, const int32_t* G, int64_t n, bool both,
+                                           uint32_t alpha) {
+    const __m128i av = _mm_set1_epi32((int32_t)alpha);
+    int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128i v[4];
+        for (int j = 0; j < 4; j++) {
+            const __m128i f = _mm_loadu_si128((const __m128i*)(F + 4 * (k + j)));
+            v[j] = both ? _mm_srai_epi32(_mm_add_epi32(f, _mm_loadu_si128((const __m128i*)(G + 4 * (k + j)))), 12)
+                        : _mm_srai_epi32(f, 11);
+        }
+        const __m128i r = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
+        _mm_storeu_si128((__m128i*)(out + k), _mm_or_si128(r, av));
+    }
+    pack(out + k, F + 4 * k, G + 4 * k, n - k, both, alpha);
+}
+#endif
+
 // Per-pixel alpha with blends 1 to 3: the factor is A * (o + 1) / 256, without the
 // finish's subtraction of 1.
-template <int Blend, bool Toned>
+template <int Blend, bool Toned, bool Vec>
 void weighRow(const BLTfinish& f, uint32_t* dst, const uint32_t* src, int64_t n) {
-    for (int64_t k = 0; k < n; k++) {
+    int64_t k = 0;
+#if defined(__SSE2__)
+    if constexpr (Vec) {
+        // Four pixels a pass in 16-bit lanes, the steps of EFFtone and EFFweigh side by side.
+        const __m128i z = _mm_setzero_si128(), one = _mm_set1_epi16(1), c256 = _mm_set1_epi16(256);
+        const short t = (short)f.kt;
+        const __m128i kt = _mm_set_epi16(128, t, t, t, 128, t, t, t);
+        const __m128i add =
+            _mm_set_epi16(f.add[3], f.add[2], f.add[1], f.add[0], f.add[3], f.add[2], f.add[1], f.add[0]);
+        const __m128i o1 = _mm_set1_epi16((short)(f.o + 1));
+        auto half = [&](__m128i sv, __m128i dv) {
+            if constexpr (Toned)
+                sv = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(_mm_srli_epi16(_mm_mullo_epi16(sv, kt), 7), add), z),
+                                   _mm_set1_epi16(255));
+            const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+            const __m128i kf = _mm_srli_epi16(_mm_mullo_epi16(a, o1), 8);
+            const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(sv, _mm_srli_epi16(_mm_add_epi16(kf, one), 1)), 7);
+            if constexpr (Blend <= 1) {
+                const __m128i kd = _mm_srli_epi16(_mm_sub_epi16(c256, kf), 1);
+                return _mm_add_epi16(w, _mm_srli_epi16(_mm_mullo_epi16(dv, kd), 7));
+            } else if constexpr (Blend == 2)
+                return _mm_add_epi16(dv, w);
+            else
+                return _mm_sub_epi16(dv, w);
+        };
+        for (; k + 4 <= n; k += 4) {
+            const __m128i sv = _mm_loadu_si128((const __m128i*)(src + k)),
+                          dv = _mm_loadu_si128((const __m128i*)(dst + k));
+            const __m128i lo = half(_mm_unpacklo_epi8(sv, z), _mm_unpacklo_epi8(dv, z));
+            const __m128i hi = half(_mm_unpackhi_epi8(sv, z), _mm_unpackhi_epi8(dv, z));
+            _mm_storeu_si128((__m128i*)(dst + k), _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; k < n; k++) {
         const uint32_t s = Toned ? EFFtone(f, src[k]) : src[k];
         dst[k] = EFFweigh<Blend>(s, dst[k], (int32_t)(s >> 24) * (f.o + 1) >> 8);
     }
 }
 using WeighFn = void (*)(const BLTfinish&, uint32_t*, const uint32_t*, int64_t);
-const WeighFn kWeigh[2][4] = {{nullptr, weighRow<1, false>, weighRow<2, false>, weighRow<3, false>},
-                              {nullptr, weighRow<1, true>, weighRow<2, true>, weighRow<3, true>}};
+// By vector form (from the SSE2 level on), tone and blend.
+const WeighFn kWeigh[2][2][4] = {
+    {{nullptr, weighRow<1, false, false>, weighRow<2, false, false>, weighRow<3, false, false>},
+     {nullptr, weighRow<1, true, false>, weighRow<2, true, false>, weighRow<3, true, false>}},
+    {{nullptr, weighRow<1, false, true>, weighRow<2, false, true>, weighRow<3, false, true>},
+     {nullptr, weighRow<1, true, true>, weighRow<2, true, true>, weighRow<3, true, true>}}};
 }  // namespace
 
 int32_t BLTblurLag(int32_t decay) {
@@ -110,18 +205,29 @@ int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, 0xFFFFFF);  // the key does not act
     const bool constant = !(f.variant & kFinSrcAlpha);
-    const WeighFn weigh = constant ? nullptr : kWeigh[(f.variant & kFinTone) ? 1 : 0][EFFblendOf(f)];
+    const WeighFn weigh =
+        constant ? nullptr : kWeigh[BLTsimdLevel() >= kSimdSSE2][(f.variant & kFinTone) ? 1 : 0][EFFblendOf(f)];
     // The values of a row overwrite F as packed pixels: pixel k lands at byte 4k, at
     // or before the accumulators of pixel k it is made from.
     uint32_t* out = reinterpret_cast<uint32_t*>(F.get());
     // The filters run over the clipped destination row (the original ran the two-filter
     // mode over the whole clip width, reading past the source rectangle for a narrower cell).
     const int64_t L = std::min<int64_t>(d > 0 ? gLag[d] : 0, n - 1), M = std::min<int64_t>(e > 0 ? gLag[e] : 0, n - 1);
+    auto toRight = leftToRight;
+    auto toLeft = rightToLeft;
+    auto packRow = pack;
+#ifdef BLUR_X86
+    if (BLTsimdLevel() >= kSimdAVX2) {
+        packRow = packX;
+        toRight = leftToRightX;
+        toLeft = rightToLeftX;
+    }
+#endif
     for (int64_t y = 0; y < h; y++) {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(DXGLpixel(fr.ss, (int32_t)fr.src.left, (int32_t)(fr.src.top + y)));
-        if (d > 0) leftToRight(F.get(), p, n, d, e > 0 ? L : 0);
-        if (e > 0) rightToLeft(G.get(), p, n, e, d > 0 ? M : 0);
-        pack(out, d > 0 ? F.get() : G.get(), G.get(), n, d > 0 && e > 0, constant ? 0xFF000000u : 0);
+        if (d > 0) toRight(F.get(), p, n, d, e > 0 ? L : 0);
+        if (e > 0) toLeft(G.get(), p, n, e, d > 0 ? M : 0);
+        packRow(out, d > 0 ? F.get() : G.get(), G.get(), n, d > 0 && e > 0, constant ? 0xFF000000u : 0);
         uint32_t* dp = DXGLpixel(fr.ds, (int32_t)fr.dst.left, (int32_t)(fr.dst.top + y));
         if (weigh) weigh(f, dp, out, n);
         else BLTfinishRow(f, dp, out, (int32_t)n);

@@ -10,13 +10,15 @@ namespace {
 // bits of the channels before it.
 struct IndexForm {
     int32_t drop[3], place[3], bias[3];
+    // Channel c's share of the index for its byte b. The bias is added in 16 bits, the
+    // sum clamped to a byte.
+    uint32_t term(int c, uint32_t b) const {
+        const int32_t v = EFFsat((int16_t)(uint16_t)(b + (uint32_t)bias[c]));
+        return ((uint32_t)v >> drop[c]) << place[c];
+    }
     uint32_t at(uint32_t m) const {
         uint32_t idx = 0;
-        for (int c = 0; c < 3; c++) {
-            // The bias is added in 16 bits, the sum clamped to a byte.
-            const int32_t v = EFFsat((int16_t)(uint16_t)(((m >> (8 * c)) & 0xFF) + (uint32_t)bias[c]));
-            idx += ((uint32_t)v >> drop[c]) << place[c];
-        }
+        for (int c = 0; c < 3; c++) idx += term(c, (m >> (8 * c)) & 0xFF);
         return idx;
     }
 };
@@ -35,6 +37,19 @@ IndexForm formOf(const int32_t bits[3], const int32_t bias[3]) {
     return f;
 }
 
+// The same index as three byte tables, built once a call: each channel's share of the
+// index depends on that channel's byte alone.
+struct IndexTable {
+    uint32_t part[3][256];
+    explicit IndexTable(const IndexForm& f) {
+        for (int c = 0; c < 3; c++)
+            for (uint32_t b = 0; b < 256; b++) part[c][b] = f.term(c, b);
+    }
+    uint32_t at(uint32_t m) const {
+        return part[0][m & 0xFF] + part[1][(m >> 8) & 0xFF] + part[2][(m >> 16) & 0xFF];
+    }
+};
+
 struct Walk {
     const DXGLSurface *ss, *ms;
     DXGLSurface* ds;
@@ -51,6 +66,7 @@ void walk(const Walk& w, const BLTfinish& f) {
     constexpr bool keyed = (V & kFinKey) != 0, srcA = (V & kFinSrcAlpha) != 0, toned = (V & kFinTone) != 0;
     constexpr int blend = (V >> kFinBlendShift) & 3;
     const int32_t o1 = f.o + 1;
+    const IndexTable index(w.form);
     for (int64_t j = w.j0; j < w.j1; j++) {
         const int32_t row = (int32_t)(w.srcTop + j);
         const uint32_t* sp = DXGLpixel(w.ss, 0, row);
@@ -58,7 +74,7 @@ void walk(const Walk& w, const BLTfinish& f) {
         const int64_t y = w.dstTop + j;
         for (int64_t i = w.i0; i < w.i1; i++) {
             const int64_t col = w.srcLeft + i;
-            const uint32_t idx = w.form.at(mp[col]);
+            const uint32_t idx = index.at(mp[col]);
             if (idx >= w.records) continue;
             const uint8_t* r = w.table + (size_t)idx * kDisplaceRecordBytes;
             const int32_t a = r[3];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effects/maskrange.h"
 #include "graphics/blt.h"
 
 namespace {
@@ -62,7 +63,7 @@ int32_t BLTmaskAlpha(int32_t dstSurface, const Rectangle* dstRect, const Rectang
         for (int64_t k = 0; k < width; k += kPiece) {
             const int64_t c = width - k < kPiece ? width - k : kPiece;
             const int64_t i = backward ? width - k - c : k;
-            for (int64_t j = 0; j < c; j++) mv[j] = (uint8_t)BLTmaskValue(mp[i + j], w);
+            BLTmaskValues(mp + i, w, mv, c);
             const uint32_t* src = sp + i;
             if (overlap) {
                 std::memcpy(tmp, src, (size_t)c * 4);

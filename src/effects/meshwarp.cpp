@@ -97,6 +97,9 @@ int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangl
                 const int64_t left = Lg + 16 * i;
                 const int64_t u0 = std::max<int64_t>(0, xa - left), u1 = std::min<int64_t>(16, xb - left);
                 Stepper sx(edge[i].x, edge[i + 1].x - edge[i].x, u0), sy(edge[i].y, edge[i + 1].y - edge[i].y, u0);
+                // Each cell reads its own source row, so no hardware stream finds these lines:
+                // the line this cell reads four rows on is asked for now (a hint, never a load).
+                __builtin_prefetch((const void*)((uintptr_t)spx + (uintptr_t)((sy.pos + 4) * pitch + sx.pos * 4)));
                 for (int64_t u = u0; u < u1; u++, sx.next(), sy.next()) {
                     const int64_t at = left + u - xa;
                     const bool in = sx.pos >= win.left && sx.pos < win.right && sy.pos >= win.top && sy.pos < win.bottom;

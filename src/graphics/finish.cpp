@@ -92,6 +92,7 @@ static inline uint32_t finPx(const BLTfinish& f, uint32_t s, uint32_t d, int32_t
 }
 
 using RowFn = void (*)(const BLTfinish&, uint32_t*, const uint32_t*, int32_t);
+using MaskRowFn = void (*)(const BLTfinish&, uint32_t*, const uint32_t*, const uint8_t*, int32_t);
 
 namespace fin_scalar {
 template <unsigned V>
@@ -103,7 +104,6 @@ static const RowFn kRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4(8),  FI
                                           FIN_R4(16), FIN_R4(20), FIN_R4(24), FIN_R4(28)};
 #undef FIN_R4
 
-using MaskRowFn = void (*)(const BLTfinish&, uint32_t*, const uint32_t*, const uint8_t*, int32_t);
 template <unsigned V>
 static void maskRow(const BLTfinish& f, uint32_t* dst, const uint32_t* src, const uint8_t* mv, int32_t n) {
     constexpr bool keyed = (V & kFinKey) != 0;
@@ -173,6 +173,15 @@ static const MaskRowFn kMaskRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4
 #define FIN_ANDNOT(a, b) _mm_andnot_si128(a, b)
 #define FIN_OR(a, b) _mm_or_si128(a, b)
 #define FIN_MOVEMASK(a) _mm_movemask_epi8(a)
+// Four mask bytes, each spread over the four bytes of its pixel.
+#define FIN_MASKLOAD(p) finSpread4(p)
+FIN_ATTR static inline __m128i finSpread4(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    const __m128i b = _mm_cvtsi32_si128(v);
+    const __m128i b2 = _mm_unpacklo_epi8(b, b);
+    return _mm_unpacklo_epi16(b2, b2);
+}
 #include "graphics/finish_simd.inc"
 #undef FIN_NS
 #undef FIN_TONE_BY_UNPACK
@@ -207,6 +216,7 @@ static const MaskRowFn kMaskRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4
 #undef FIN_ANDNOT
 #undef FIN_OR
 #undef FIN_MOVEMASK
+#undef FIN_MASKLOAD
 
 // ---------------------------------------------------------------- AVX2, 8 pixels
 // The unpack and pack instructions work within 128-bit halves, so pixel order holds.
@@ -246,11 +256,17 @@ static const MaskRowFn kMaskRows[kFinVariants] = {FIN_R4(0),  FIN_R4(4),  FIN_R4
 #define FIN_ANDNOT(a, b) _mm256_andnot_si256(a, b)
 #define FIN_OR(a, b) _mm256_or_si256(a, b)
 #define FIN_MOVEMASK(a) _mm256_movemask_epi8(a)
+// Eight mask bytes, each spread over the four bytes of its pixel.
+#define FIN_MASKLOAD(p)                                                                   \
+    _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_loadl_epi64((const __m128i*)(p))), \
+                        _mm256_set_epi64x(0x0707070706060606ll, 0x0505050504040404ll,     \
+                                          0x0303030302020202ll, 0x0101010100000000ll))
 #include "graphics/finish_simd.inc"
 #endif
 
 static int32_t gLevel = -1;  // -1: not chosen yet
 static const RowFn* gRows = fin_scalar::kRows;
+static const MaskRowFn* gMaskRows = fin_scalar::kMaskRows;
 
 int32_t BLTcpuLevel() {
 #ifdef FIN_X86
@@ -267,9 +283,16 @@ int32_t BLTsetSimdLevel(int32_t level) {
     if (level < 0) level = 0;
     gLevel = level;
     gRows = fin_scalar::kRows;
+    gMaskRows = fin_scalar::kMaskRows;
 #ifdef FIN_X86
-    if (level == kSimdSSE2) gRows = fin_sse2::kRows;
-    if (level == kSimdAVX2) gRows = fin_avx2::kRows;
+    if (level == kSimdSSE2) {
+        gRows = fin_sse2::kRows;
+        gMaskRows = fin_sse2::kMaskRows;
+    }
+    if (level == kSimdAVX2) {
+        gRows = fin_avx2::kRows;
+        gMaskRows = fin_avx2::kMaskRows;
+    }
 #endif
     return level;
 }
@@ -298,5 +321,6 @@ void BLTfinishRow(const BLTfinish& f, uint32_t* dst, const uint32_t* src, int32_
 
 void BLTfinishRowMask(const BLTfinish& f, uint32_t* dst, const uint32_t* src, const uint8_t* mask, int32_t n) {
     if (n <= 0) return;
-    fin_scalar::kMaskRows[f.variant & (kFinVariants - 1)](f, dst, src, mask, n);
+    if (gLevel < 0) BLTsimdLevel();
+    gMaskRows[f.variant & (kFinVariants - 1)](f, dst, src, mask, n);
 }

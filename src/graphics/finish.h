@@ -1,8 +1,8 @@
 // The per-pixel finish every general and extended kernel applies to a source pixel
 // over its destination pixel: colour key, tone, then one of four blends weighted by a
 // constant opacity or by the source pixel's alpha byte. Prepared once per kernel call;
-// the row form runs on SSE2 or AVX2 where the processor has them, bit-exact with the
-// scalar reference.
+// the row forms, masked or not, run on SSE2 or AVX2 where the processor has them,
+// bit-exact with the scalar reference.
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // The recursive blur kernel: its lag table, worked rows in the three filter modes, the
 // plain unkeyed draw when both filters are off, the factor of the source-alpha blends
 // and the filters over a clipped row.
+#include <random>
 #include <utility>
 #include <vector>
 #include "effects/blur.h"
@@ -130,6 +131,35 @@ TEST_F(Blur, ACellNarrowerThanTheClipBlursWithinItself) {
     EXPECT_EQ(BLTblur(2, &d, nullptr, nullptr, 9, &s, nullptr, nullptr, 0, 0, 0, prm, nullptr, 0, 0xFFFFFF), 0);
     const Rectangle far{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     EXPECT_EQ(BLTblur(2, &far, &far, nullptr, 1, &far, &far, nullptr, 0, 0, 0, prm, nullptr, 0, 0xFFFFFF), 1);
+}
+
+// The filters' vector form against the scalar one: random pixels, each filter mode with
+// short and long lags, constant and source alpha in each blend, at every SIMD level.
+TEST_F(Blur, EverySimdLevelBlursAsTheScalarForm) {
+    std::mt19937 rng(77);
+    for (int y = 0; y < sh; y++)
+        for (int x = 0; x < sw; x++) px(1, x, y) = (uint32_t)rng();
+    const std::pair<int32_t, int32_t> decays[] = {{1024, 0}, {0, 2047}, {1960, 1850}, {2047, 2047}, {1, 1500}};
+    for (auto [d, e] : decays)
+        for (int32_t flags : {0x10003, 0x10001})
+            for (int32_t blend : {1, 2, 3}) {
+                params(2, {d, e});
+                c->drawFlags = flags;
+                c->blendMode = blend;
+                c->opacity = 200 + blend;
+                c->tone = blend == 2 ? 255 : 180;
+                BLTsetSimdLevel(kSimdScalar);
+                refill();
+                draw(4);
+                for (int32_t level = kSimdSSE2; level <= BLTcpuLevel(); level++) {
+                    BLTsetSimdLevel(level);
+                    DXGLfillRect(2, nullptr, kKcBack);
+                    draw();
+                    EXPECT_EQ(same(), "") << "level " << level << " decays " << d << " " << e << " flags " << flags
+                                          << " blend " << blend;
+                }
+            }
+    BLTselectKernels();
 }
 
 }  // namespace

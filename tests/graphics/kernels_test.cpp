@@ -138,6 +138,54 @@ TEST(Kernels, AddAndSubtractAgainstTheModel) {
     BLTselectKernels();
 }
 
+// The masked finish at every SIMD level against its scalar form: every variant, random
+// opacities, tones and addends, runs of zero, full and random mask values and of clear,
+// opaque and mixed alpha, rows of every length up to 40 and rows finished in place.
+TEST(Kernels, MaskedRowAtEveryLevelMatchesTheScalarForm) {
+    std::mt19937 rng(2024);
+    auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int32_t opacities[] = {0, 1, 2, 127, 128, 254, 255};
+    const int32_t tones[] = {255, 0, 1, 128, 254};
+    std::vector<uint32_t> src(40), dst(40), want(40), out(40);
+    std::vector<uint8_t> mask(40);
+    for (int iter = 0; iter < 4000; iter++) {
+        const uint32_t v = (uint32_t)iter % kFinVariants;
+        const int32_t blend = (int32_t)((v >> kFinBlendShift) & 3);
+        const int32_t o = iter % 3 ? opacities[rnd(0, 6)] : rnd(0, 300);
+        const int32_t tone = (v & kFinTone) ? tones[rnd(1, 4)] : 255;
+        const int32_t add[4] = {rnd(-300, 300), rnd(-300, 300), rnd(-300, 300), rnd(0, 1) ? 0 : rnd(-300, 300)};
+        const uint32_t key = (v & kFinKey) ? 0x80FF00FFu : 0xFFFFFFu;
+        const int len = rnd(1, 40);
+        for (int i = 0; i < len;) {
+            const int kind = rnd(0, 3), a = rnd(0, 2);
+            for (const int end = std::min(len, i + rnd(1, 12)); i < end; i++) {
+                mask[i] = kind == 0 ? 0 : kind == 1 ? 255 : (uint8_t)rng();
+                src[i] = rnd(0, 6) == 0 ? key : (uint32_t)rng();
+                if (a == 0) src[i] &= 0x00FFFFFF;
+                if (a == 1) src[i] |= 0xFF000000;
+                dst[i] = rng();
+            }
+        }
+        BLTfinish f;
+        BLTfinishPrepare(&f, (v & kFinSrcAlpha) ? 0x10001 : 0x10003, o, tone, blend, add, key);
+        const bool inPlace = iter % 5 == 0;
+        BLTsetSimdLevel(kSimdScalar);
+        want = inPlace ? src : dst;
+        BLTfinishRowMask(f, want.data(), inPlace ? want.data() : src.data(), mask.data(), len);
+        for (int32_t level : levels()) {
+            BLTsetSimdLevel(level);
+            out = inPlace ? src : dst;
+            BLTfinishRowMask(f, out.data(), inPlace ? out.data() : src.data(), mask.data(), len);
+            for (int i = 0; i < len; i++)
+                ASSERT_EQ(out[i], want[i]) << "level " << level << " variant " << f.variant << " o " << o
+                                           << " tone " << tone << " mask " << (int)mask[i] << " src " << std::hex
+                                           << src[i] << " dst " << dst[i] << std::dec << " pixel " << i << " of "
+                                           << len;
+        }
+    }
+    BLTselectKernels();
+}
+
 TEST(Kernels, StepInit) {
     struct {
         int32_t num, den;
