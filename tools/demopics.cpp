@@ -16,13 +16,13 @@ namespace {
 
 uint32_t argb(int a, int r, int g, int b) { return (uint32_t)a << 24 | (uint32_t)r << 16 | (uint32_t)g << 8 | (uint32_t)b; }
 
-// face01.FBX: a sheet of two 64x64 faces (eyes open, eyes shut) on the colour key.
+// face01.FBX: a sheet of two 64x64 faces (eyes open, eyes shut) on the window colour.
 std::vector<uint8_t> faceSheet() {
     std::vector<uint32_t> px(128 * 64);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 128; x++) {
             const int f = x / 64, dx = x % 64 - 32, dy = y - 34;
-            uint32_t c = argb(0, 0, 255, 0);  // the window's colour key
+            uint32_t c = argb(0, 0x18, 0x20, 0x38);  // the message window panel behind it
             if (dx * dx + dy * dy < 27 * 27) c = argb(0, 250, 214, 180);
             if (y < 22 && dx * dx + (y - 26) * (y - 26) < 30 * 30) c = argb(0, 90, 50, 30);  // hair
             const int ex = dx < 0 ? dx + 10 : dx - 10, ey = y - 32;
