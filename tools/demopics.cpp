@@ -1,6 +1,7 @@
 // Writes the demo game's pictures and sounds, loose, into <folder>/Graph and
 // <folder>/Sound; the build packs them into the game's archives: demopics <folder>
 #include "fbxenc.h"
+#include "mpegwriter.h"
 #include "picwriter.h"
 #include "scenepics.h"
 #include "sndwriter.h"
@@ -95,7 +96,13 @@ int main(int argc, char** argv) {
     PICputFile(dir, "Sound", "SEok.WAV", WAVfile(1, 22050, 16, chirp(700, 1400, 3300, 10000)));
     PICputFile(dir, "Sound", "SEcancel.WAV", WAVfile(1, 22050, 16, chirp(900, 400, 3300, 10000)));
     PICputFile(dir, "Sound", "01_00001.ogg", OGGfile(1, 22050, voiceLine()));
-    for (const char* f : {"Graph/bg.bmp", "Graph/face01.FBX", "Graph/cur.fbx", "Sound/bgm.ogg", "Sound/01_00001.ogg"})
+    // The ending's movie: two seconds of MPEG-1 at 320x240 with a tone.
+    MpegFixture movie;
+    movie.width = 320;
+    movie.height = 240;
+    movie.frames = 50;
+    PICputFile(dir, "Movie", "scene.mpg", MPGfile(movie));
+    for (const char* f : {"Graph/bg.bmp", "Graph/face01.FBX", "Graph/cur.fbx", "Sound/bgm.ogg", "Sound/01_00001.ogg", "Movie/scene.mpg"})
         if (!std::filesystem::exists(std::filesystem::path(dir) / f, ec)) {
             std::fprintf(stderr, "demopics: cannot write %s into %s\n", f, dir.c_str());
             return 1;

@@ -4,6 +4,7 @@
 #include "app/entry.h"
 #include "graphics/cell.h"
 #include "script/vars.h"
+#include "sound/movie.h"
 #include "golden.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
@@ -205,4 +206,25 @@ TEST(DemoMenus, TitleSettingsAndQuit) {
     EXPECT_EQ(windowed, 1);
     EXPECT_EQ(titleAgain, 1);
     EXPECT_LT(lastFrame, 80u);
+}
+
+// The choice's second item ends the story with a short movie in a window over the scene.
+TEST(DemoGolden, TheEndingMovie) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    bool playing = false;
+    std::vector<uint32_t> screen;
+    HarnessRun run{demoCopy(), 400, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        if (frame == 2) HLqueueMouseMove(400, 320);
+        click(frame, 10);  // start
+        click(frame, 61);  // the next page
+        if (frame == 310) HLqueueMouseMove(490, 520);
+        click(frame, 331);
+        if (frame == 340) playing = MOVslots[0].movie != 0;
+        if (frame == 370) screen = HLscreen();
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_TRUE(playing);
+    ASSERT_EQ(screen.size(), (size_t)800 * 600);
+    EXPECT_EQ(compareGolden("demo_movie", screen.data(), 800, 600, 800), "");
 }
