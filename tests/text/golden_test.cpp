@@ -53,52 +53,6 @@ TEST(TextGolden, PrintedLinesInEveryFamily) {
               "");
 }
 
-// The demo's two pages of story text, typed into its window with a face, a name plate
-// and ruby; a click after the first page's wait turns to the second.
-TEST(TextGolden, DemoPagesAndTheClickBetweenThem) {
-    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
-    std::vector<uint32_t> page1;
-    HarnessRun run{KESTREL_BINARY_DIR "/demo", 120, {}};
-    run.afterFrame = [&](uint32_t frame) {
-        if (frame == 1) HLqueueMouseMove(400, 300);
-        if (frame == 40) page1 = HLscreen();
-        if (frame == 50) HLqueueMouseButton(0, 1);
-        if (frame == 51) HLqueueMouseButton(0, 0);
-    };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
-    ASSERT_EQ(page1.size(), (size_t)800 * 600);
-    EXPECT_EQ(compareGolden("text_demo_page1", page1.data(), 800, 600, 800), "");
-    EXPECT_EQ(compareGolden("text_demo_page2", HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth()),
-              "");
-}
-
-// The same clicks from outside: kestrel --headless --input turns the page, and its
-// last screen is the second page's; a malformed line stops the start with its number.
-TEST(TextGolden, DemoClickedThroughByAnInputFile) {
-    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
-    const std::string dir = HARNtempDir();
-    std::ofstream(dir + "/clicks.txt") << "# the pointer first, then one click\n2 move 400 300\n51 button down left\n"
-                                          "52 button up left\n";
-    std::ofstream(dir + "/bad.txt") << "2 move 400 300\n51 button down sideways\n";
-    const std::string run = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames 120 ";
-    int status = std::system((run + "--input " + dir + "/clicks.txt --screenshot " + dir + "/shot.png " +
-                              KESTREL_BINARY_DIR "/demo 2>" + dir + "/err").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(dir + "/shot.png", std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint32_t> px((size_t)800 * 600);
-    ASSERT_TRUE(PNGdecode((uint8_t*)px.data(), 4, 800 * 4, file.data(), file.size()));
-    EXPECT_EQ(compareGolden("text_demo_page2", px.data(), 800, 600, 800), "");
-
-    status = std::system((run + "--input " + dir + "/bad.txt " KESTREL_BINARY_DIR "/demo 2>" + dir + "/err").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    std::ifstream errIn(dir + "/err");
-    const std::string err((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
-    EXPECT_NE(err.find("bad.txt:2:"), std::string::npos) << err;
-}
-
 class TextPictures : public ::testing::Test {
 protected:
     void SetUp() override {

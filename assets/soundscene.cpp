@@ -1,5 +1,5 @@
 #include "soundscene.h"
-#include "fixtures.h"
+#include "picwriter.h"
 #include "sndwriter.h"
 
 #include <cmath>
@@ -14,8 +14,8 @@ std::vector<int16_t> SNDSCENEsine(int rate, int channels, double hz, int frames,
 }
 
 void SNDSCENEwriteFixture(const std::string& gameDir) {
-    FIXwrite(gameDir, "Sound/SEbeep.WAV", WAVfile(1, 22050, 16, SNDSCENEsine(22050, 1, 882, 2205, 12000)));
-    FIXwrite(gameDir, "Sound/bgmloop.ogg", OGGfile(2, 44100, SNDSCENEsine(44100, 2, 441, 26050, 10000), 0.6f));
+    PICputFile(gameDir, "Sound", "SEbeep.WAV", WAVfile(1, 22050, 16, SNDSCENEsine(22050, 1, 882, 2205, 12000)));
+    PICputFile(gameDir, "Sound", "bgmloop.ogg", OGGfile(2, 44100, SNDSCENEsine(44100, 2, 441, 26050, 10000), 0.6f));
 }
 
 void SNDSCENEwriteDemo(const std::string& gameDir) {
@@ -27,12 +27,12 @@ void SNDSCENEwriteDemo(const std::string& gameDir) {
         const std::vector<int16_t> n = SNDSCENEsine(44100, 2, hz, 25200, 6000);
         tune.insert(tune.end(), n.begin(), n.end());
     }
-    FIXwrite(gameDir, "Sound/bgm.ogg", OGGfile(2, 44100, tune));
+    PICputFile(gameDir, "Sound", "bgm.ogg", OGGfile(2, 44100, tune));
     // A short falling pop.
     std::vector<int16_t> pop(4410);
     for (size_t i = 0; i < pop.size(); i++) {
         const double t = (double)i / 22050, env = 1.0 - (double)i / pop.size();
         pop[i] = (int16_t)std::lround(12000 * env * std::sin(2 * M_PI * (1200 - 3000 * t) * t));
     }
-    FIXwrite(gameDir, "Sound/SEpop.WAV", WAVfile(1, 22050, 16, pop));
+    PICputFile(gameDir, "Sound", "SEpop.WAV", WAVfile(1, 22050, 16, pop));
 }

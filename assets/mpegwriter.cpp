@@ -71,6 +71,7 @@ std::vector<uint8_t> MPGfile(const MpegFixture& fixture) {
     w.v->gop_size = 5;
     w.v->max_b_frames = 0;
     w.v->bit_rate = 2000000;
+    w.v->flags |= AV_CODEC_FLAG_BITEXACT;  // the same frames give the same bytes on every build
     if (w.fmt->oformat->flags & AVFMT_GLOBALHEADER) w.v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(w.v, vc, nullptr) < 0) return {};
     w.vs = avformat_new_stream(w.fmt, nullptr);
@@ -85,12 +86,14 @@ std::vector<uint8_t> MPGfile(const MpegFixture& fixture) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         av_channel_layout_copy(&w.a->ch_layout, &stereo);
         w.a->bit_rate = 192000;
+        w.a->flags |= AV_CODEC_FLAG_BITEXACT;
         w.a->time_base = AVRational{1, 44100};
         if (avcodec_open2(w.a, ac, nullptr) < 0) return {};
         w.as = avformat_new_stream(w.fmt, nullptr);
         avcodec_parameters_from_context(w.as->codecpar, w.a);
         w.as->time_base = w.a->time_base;
     }
+    w.fmt->flags |= AVFMT_FLAG_BITEXACT;
     if (avio_open_dyn_buf(&w.fmt->pb) < 0) return {};
     if (avformat_write_header(w.fmt, nullptr) < 0) return {};
 
