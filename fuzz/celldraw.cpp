@@ -9,15 +9,12 @@
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"
+#include "kernelinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t kHead = 4 + sizeof(CellRec) + sizeof(ExtPrmRec) + sizeof(Rectangle) + 1;
     if (size < kHead) return 0;
-    static bool init = false;
-    if (!init) {
-        init = true;
-        BLTselectKernels();
-    }
+    FZselectKernelsOnce();
     DXGLcreateSurf(1, 1 + data[0] % 40, 1 + data[1] % 30, kSurfHeap);
     DXGLcreateSurf(2, 1 + data[2] % 60, 1 + data[3] % 50, kSurfHeap);
     size_t at = 4;

@@ -18,20 +18,12 @@
 #include "graphics/blt.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
+#include "kernelinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t kArgs = 16;
-    if (size < 4 * kArgs) return 0;
-    static bool init = false;
-    if (!init) {
-        init = true;
-        BLTselectKernels();
-    }
     int32_t v[kArgs];
-    std::memcpy(v, data, sizeof v);
-    uint8_t* block = TBLalloc(0, (int64_t)(size - sizeof v));
-    if (!block) return 0;
-    std::memcpy(block, data + sizeof v, size - sizeof v);
+    if (!FZkernelInput(data, size, v)) return 0;
     RNDstate = (uint32_t)v[15];
 
     // Grids: whatever the header says, only a block of exactly its size is used.

@@ -14,20 +14,12 @@
 #include "graphics/blt.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
+#include "kernelinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t kArgs = 24;
-    if (size < 4 * kArgs) return 0;
-    static bool init = false;
-    if (!init) {
-        init = true;
-        BLTselectKernels();
-    }
     int32_t v[kArgs];
-    std::memcpy(v, data, sizeof v);
-    uint8_t* block = TBLalloc(0, (int64_t)(size - sizeof v));
-    if (!block) return 0;
-    std::memcpy(block, data + sizeof v, size - sizeof v);
+    if (!FZkernelInput(data, size, v)) return 0;
 
     DXGLcreateSurf(1, 1 + (uint8_t)v[0] % 48, 1 + (uint8_t)v[1] % 40, kSurfHeap);
     DXGLcreateSurf(2, 1 + (uint8_t)v[2] % 64, 1 + (uint8_t)v[3] % 48, kSurfHeap);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 #include "base/checked.h"
 #include "calendar/freedb.h"
@@ -10,23 +9,13 @@
 #include "effects/linetable.h"
 #include "effects/palette.h"
 #include "fixtures.h"
+#include "floatbits.h"
 #include "graphics/cell.h"
 #include "script/vars.h"
 
 namespace {
 
 using Records = std::vector<std::vector<int32_t>>;
-
-int32_t f32(float f) {
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
-float asFloat(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
 
 Records parse(const char* format, const char* text) {
     static FdbFormat fmt;
@@ -89,7 +78,7 @@ TEST(FreeDB, TextRecords) {
         Records records;
     } cases[] = {
         // An integer, a float and an 8-byte text: the text is passed over and stays zero.
-        {"%d,%f,%8s", "1, 2.5, \"text\"\n", {{1, f32(2.5f), 0, 0}}},
+        {"%d,%f,%8s", "1, 2.5, \"text\"\n", {{1, floatBits(2.5f), 0, 0}}},
         // A short line after a complete record takes the rest from it; "*" copies one field.
         {"%d%d%d", "1,2,3\n4\n", {{1, 2, 3}, {4, 2, 3}}},
         {"%d%d%d", "1,2,3\n4,*,6\n", {{1, 2, 3}, {4, 2, 6}}},
@@ -108,7 +97,7 @@ TEST(FreeDB, TextRecords) {
         {"%d%d", "1 2 3 4", {{1, 2}, {3, 4}}},
         {"%d%d", "1,2\r\n3,4\r\n", {{1, 2}, {3, 4}}},
         {"%d%d%d", "0x10,-5,4294967295\n+7,-2147483648,0X7fffffff", {{16, -5, -1}, {7, INT32_MIN, INT32_MAX}}},
-        {"%f", "1e3\n-0.5\n.25\n", {{f32(1000.0f)}, {f32(-0.5f)}, {f32(0.25f)}}},
+        {"%f", "1e3\n-0.5\n.25\n", {{floatBits(1000.0f)}, {floatBits(-0.5f)}, {floatBits(0.25f)}}},
         // Numbers without digits store 0 and move on to the next comma or line end.
         {"%d%d%d", "x,2,3\nabc def,5\n", {{0, 2, 3}, {0, 5, 3}}},
         {"%f%d", "-,7\n", {{0, 7}}},

@@ -1,4 +1,5 @@
 // The register commands and the formatter, through compiled scripts.
+#include "floatbits.h"
 #include "graphics/cell.h"
 #include "script/format.h"
 #include "script/interp.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,17 +21,6 @@ std::string afterStatement(const std::string& statement, void (*setup)() = nullp
     if (setup) setup();
     runTicks(1);
     return regText(3000);
-}
-
-int32_t floatBits(float f) {
-    int32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-float asFloat(int32_t b) {
-    float f;
-    std::memcpy(&f, &b, 4);
-    return f;
 }
 
 TEST(Registers, SetStrCutsToTheAreaByWholeCharacters) {
