@@ -124,6 +124,7 @@ int32_t ENGframe(int32_t ticks) {
             CHIPupdateAll();
         }
         FrameClock.lastTicks++;
+        SAVflushGlobal();  // the tick's changes of the global save, written once
         PLTaudioTick((uint32_t)FrameClock.period);  // the headless device renders the tick's sound
         e.frameDrawn = 0;
         if (SkipPageEndFlag) {
@@ -165,6 +166,7 @@ static void hideMainWindow() {
 }
 
 void ENGterm() {
+    SAVflushGlobal();
     if (GlobalVars[23] & 0x10000) {
         if (SAVcaptureThumbnail()) SAVpushMemorySave();
     }
@@ -194,4 +196,5 @@ void ENGterm() {
     OGGshutdown();
     DSLrelease();
     INPreleaseAll();
+    SAVflushGlobal();  // whatever the shut-down itself changed
 }

@@ -26,6 +26,8 @@
 #include "graphics/celltask.h"
 #include "graphics/surface.h"
 #include "save/modeflags.h"
+#include "save/pagetable.h"
+#include "save/savename.h"
 #include "save/standins.h"
 #include "script/compiler.h"
 #include "script/interp.h"
@@ -83,6 +85,12 @@ void APPresetAll() {
     CELLresetTasks();
     CMPreset();
     SAVresetStandins();
+    SAVresetNames();
+    SAVresetGlobal();
+    PAGEresetRegistry();
+    PAGEresetTable();
+    PAGEresetHistory();
+    PAGEresetReplay();
     WINshutdowns = 0;
     INPresetDevices();
     INPresetState();

@@ -17,15 +17,6 @@ int32_t ReplayOffsetA[2];
 
 namespace {
 
-void clearInputBits(uint32_t bits) {
-    InputMasks& m = InputState.cur;
-    m.held &= ~bits;
-    m.pressed &= ~bits;
-    m.released &= ~bits;
-    m.fastRepeat &= ~bits;
-    m.slowRepeat &= ~bits;
-}
-
 // A pending text: its bytes from p, at most avail of them before the array ends (the
 // pool always ends in a NUL; registers and locals may not).
 struct TextRef {
@@ -125,14 +116,7 @@ bool MSWinReplay() { return (VmModeFlags & MF_REPLAY) && ReplayContext == VmRunn
 
 void MSWtagPreamble() {
     if (MSWinReplay()) return;
-    if (VmModeFlags & MF_AUTOSTOP) {
-        clearInputBits(MsgKeyMasks[5]);
-        VmModeFlags &= ~(MF_RUNNING | MF_AUTO | MF_AUTOREQ | MF_AUTOSTOP);
-    }
-    if (VmModeFlags & MF_SKIPSTOP) {
-        clearInputBits(MsgKeyMasks[3]);
-        VmModeFlags &= ~(MF_RUNNING | MF_SKIP | MF_SKIPREQ | MF_SKIPSTOP);
-    }
+    PAGEunlatchKeys();
     ReplayOffsetA[0] = ReplayOffsetA[1] = 0;
     ReplayOffsetB[0] = ReplayOffsetB[1] = 0;
 }

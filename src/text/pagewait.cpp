@@ -183,15 +183,7 @@ void MSWplateStep(bool newLine, int32_t s) {
     PlateState |= 0x40u;
 }
 
-void TagPageWait(VmToken*) {
-    MSWselect();
-    MSWtagPreamble();
-    MsgWin* w = CurMsgWin;
-    const int32_t s = MSWsizeFactor(CELLget(CurMsgWinId));
-    if (MSWinReplay()) {
-        w->waitLatch = w->waitShown = 0;
-        return;
-    }
+bool MSWhideShowHold(MsgWin* w) {
     const bool exempt = (w->flags & 0x80000000u) != 0;
     if (MsgHide.count > 0 && !exempt) {
         if ((HiddenState & 0xFF) && MsgHide.showRequest) {
@@ -201,7 +193,7 @@ void TagPageWait(VmToken*) {
             HiddenState = 0;
             w->waitLatch = 0;
             VmStatus |= kHold;
-            return;
+            return true;
         }
         if (!(HiddenState & 0xFF) && MsgHide.hideRequest) {
             HiddenState = (uint32_t)MsgHide.hideRequest;
@@ -210,14 +202,27 @@ void TagPageWait(VmToken*) {
             MsgHide.hideRequest = 0;
             w->waitLatch = 1;
             VmStatus |= kHold;
-            return;
+            return true;
         }
     }
     if (((CursorHide & 0xFF0000u) || (HiddenState & 0xFF)) && !exempt) {
         w->waitLatch = 1;
         VmStatus |= kHold;
+        return true;
+    }
+    return false;
+}
+
+void TagPageWait(VmToken*) {
+    MSWselect();
+    MSWtagPreamble();
+    MsgWin* w = CurMsgWin;
+    const int32_t s = MSWsizeFactor(CELLget(CurMsgWinId));
+    if (MSWinReplay()) {
+        w->waitLatch = w->waitShown = 0;
         return;
     }
+    if (MSWhideShowHold(w)) return;
     if (MsgModeWord != 0 || (VmModeFlags & MF_SKIP)) {
         w->waitLatch = w->waitShown = 0;
         VmStatus |= kHold;

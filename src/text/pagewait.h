@@ -35,6 +35,10 @@ void MSWplaceWaitIcon(MsgWin* w, int32_t s);
 // The name plate at a clear (newLine false) or at a new line, when the page kind asks.
 void MSWplateStep(bool newLine, int32_t s);
 
+// The hide and show requests and the hold of a page wait (shared by \p and the page
+// end): true when the wait holds for this tick (status set).
+bool MSWhideShowHold(MsgWin* w);
+
 void TagPageWait(VmToken* t);  // \p
 void TagClear(VmToken* t);     // \e and \eh
 void TagClearAll(VmToken* t);  // \ea

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "savewriter.h"
 #include "app/modeswitch.h"
 #include "base/work.h"
 #include "graphics/picture.h"
@@ -157,7 +158,7 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
         {"PNG cut in its data", cutPng, true},
     };
     PicHistory.slots[0] = 5 + 1;
-    PAGEstandinNames[0] = "Graph\\bad";
+    SUPregisterFile(0, "Graph\\bad");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fill(5, 7, 7, 0x12345678);
@@ -212,8 +213,8 @@ TEST_F(Pictures, HistoryOfARegisteredSurface) {
     put("zz.bmp", BMPimage(3, 2, 24, std::vector<uint32_t>(6, 0x00FF00)));
     put("add.bmp", BMPimage(1, 1, 32, {0xFF0000FF}));
     PicHistory.slots[3] = 5 + 1;
-    PAGEstandinNames[1] = "graph\\BG";  // compared without case and without the extension
-    PAGEstandinNames[2] = "Graph\\add";
+    SUPregisterFile(1, "graph\\BG");  // compared without case and without the extension
+    SUPregisterFile(2, "Graph\\add");
     ASSERT_EQ(DXGLloadSurf(5, "bg.bmp", 0), 1);
     EXPECT_EQ(PicHistory.counts[3], 1);
     EXPECT_EQ(PicHistory.fileIds[3][0], 2u);

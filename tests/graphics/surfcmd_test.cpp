@@ -1,4 +1,5 @@
 // Surface commands and the thumbnail command, run from compiled script lines.
+#include "savewriter.h"
 #include "graphics/picture.h"
 #include "graphics/snapshot.h"
 #include "graphics/surface.h"
@@ -101,8 +102,8 @@ TEST_F(SurfaceCommands, PictureNamesFollowTheHistory) {
     PICputFile(dir, "Graph", "bg.bmp", BMPimage(3, 2, 24, std::vector<uint32_t>(6, 0x00FF00)));
     PICputFile(dir, "Graph", "add.bmp", BMPimage(1, 1, 32, {0xFF0000FF}));
     PicHistory.slots[0] = 5 + 1;  // surface 5 is registered, its pictures too
-    PAGEstandinNames[0] = "Graph\\bg";
-    PAGEstandinNames[1] = "Graph\\add";
+    SUPregisterFile(0, "Graph\\bg");
+    SUPregisterFile(1, "Graph\\add");
     runCommands("LoadPic 5, \"bg.bmp\"\nLoadPicAdd 5, 0, 0, \"add.bmp\"\nLoadPicAdd 5, 1, 1, \"add.bmp\"");
     ASSERT_TRUE(DXGLisSurf(5));
     EXPECT_STREQ(PICnameGet(5, 0), "bg.bmp");

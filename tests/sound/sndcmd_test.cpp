@@ -1,6 +1,7 @@
 // The sound commands' records and rules that hold whatever the channel layers do: the
 // file search, the classes, the stored volumes, the stops, the limits, the music's
 // registry key and the saved record layouts.
+#include "savewriter.h"
 #include "base/checked.h"
 #include "save/standins.h"
 #include "app/appstate.h"
@@ -218,11 +219,11 @@ TEST_F(SndCmd, ConfigModeThreeChangesTheMusicLimitWithoutSwitching) {
 }
 
 TEST_F(SndCmd, MusicKeyNeedsTheWholeStem) {
-    // The registry stand-in: entry i is registered with id i, its key is i + 1.
-    PAGEstandinNames[0] = "bgm10.ogg";
-    PAGEstandinNames[1] = "BGM1.ogg";
-    PAGEstandinNames[2] = "Sound\\theme";
-    PAGEstandinNames[3] = "bgm2x";
+    // Entry i is registered with id i, its key is i + 1.
+    SUPregisterFile(0, "bgm10.ogg");
+    SUPregisterFile(1, "BGM1.ogg");
+    SUPregisterFile(2, "Sound\\theme");
+    SUPregisterFile(3, "bgm2x");
     struct Case {
         const char* path;
         uint32_t key;
@@ -244,8 +245,8 @@ TEST_F(SndCmd, MusicKeyNeedsTheWholeStem) {
 TEST_F(SndCmd, MusicRecordAndKeyWithLimitZero) {
     // Limit 0 records the music as found without playing it: the records and the key.
     file("Sound/bgm1.ogg");
-    PAGEstandinNames[0] = "bgm10.ogg";
-    PAGEstandinNames[4] = "Sound\\bgm1.ogg";
+    SUPregisterFile(0, "bgm10.ogg");
+    SUPregisterFile(4, "Sound\\bgm1.ogg");
     bgmLimit = 0;
     EXPECT_EQ(CALLcmd("MPlay", {6, "bgm1", 1000, 5000, 90, 80}), 0u);
     EXPECT_STREQ(BgmName, "Sound\\bgm1.ogg");

@@ -1,6 +1,7 @@
 // The sound commands over the real channel layers and the headless mixer: effects
 // decoded whole, the fallback cascade, the music kept or restarted, the format switch
 // and the voice waits.
+#include "savewriter.h"
 #include "app/appstate.h"
 #include "base/checked.h"
 #include "platform/platform.h"
@@ -178,7 +179,7 @@ TEST_F(SndPlay, LoadedMusicPlaysOnceLoaded) {
 TEST_F(SndPlay, FormatSwitchCarriesTheLiveMusicOver) {
     ogg("m.ogg", 44100);
     wav("m.WAV", 22050);
-    PAGEstandinNames[0] = "m.ogg";
+    SUPregisterFile(0, "m.ogg");
     EXPECT_EQ(SNDplayBgm("m", 6, 0, -1, 70, 60), 4);
     ticks(2);
     GlobalVars[100] = 4, GlobalVars[101] = 4, GlobalVars[102] = 3;

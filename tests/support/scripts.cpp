@@ -12,6 +12,11 @@
 #include "script/cmdtable.h"
 #include "script/compiler.h"
 #include "script/vars.h"
+#include "save/history.h"
+#include "text/msgcmd.h"
+#include "text/msgwin.h"
+#include "text/pagewait.h"
+#include "text/render.h"
 
 #include <algorithm>
 #include <cctype>

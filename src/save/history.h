@@ -1,0 +1,61 @@
+// The page history and the page commands: IPageStart records the page, notes whether it
+// was read before and ends key-held skip and auto runs; IPageEnd sets its read flag and
+// waits for the advance button, the auto-advance time or nothing in skip mode. While a
+// past page is replayed they steer the replay instead.
+#pragma once
+#include <cstdint>
+
+struct VmToken;
+
+constexpr int32_t kHistoryMax = 10000;
+struct PageHistoryRec {
+    uint32_t entries[kHistoryMax];  // bits 0-27 page, 28-31 the page kind
+    uint8_t choices[kHistoryMax];   // 255 = no choice on that visit
+    int32_t count;
+};
+extern PageHistoryRec PageHistory;
+
+constexpr uint32_t kPageNumberMask = 0x0FFFFFFF;
+extern int32_t CurrentPageId;     // (kind << 28) | page, -1 none
+extern uint32_t PageStartOffset;  // bytes from the code start to the page statement's first operand
+extern uint32_t PageModeWord;     // ORed into every page's attributes
+extern int32_t HistoryCursor;     // index after the entry in view
+extern int32_t ReplayPageCounter; // continuation pages shown in the running replay
+extern int32_t PageReadState;     // the page in progress was read before (1) or not (0)
+extern int32_t PrevReadState;
+extern int32_t AutoAdvanceTimer;  // time units waited in auto mode
+extern int32_t SkipPageEndFlag;   // a page ended in skip mode: the frame runs no more ticks
+
+// What the text layer reads of the page in progress: its number (-1 none; the kind bits
+// never reach it) and its page-table attributes.
+extern int32_t CurPageNumber;
+extern uint32_t CurPageAttr;
+// The name-plate state (set to 1 by a page start, continued by a continuation page).
+extern uint32_t PlateState;
+// The page's first voice, and whether one was set on this page.
+struct PageVoiceRec {
+    int32_t slot, character, number, volume;
+};
+extern PageVoiceRec PageVoice;
+extern int32_t PageVoiceSet;
+
+// Called by every page start outside a replay once the page is in the history, with
+// the page's attributes (the page mode word included): the state image's refresh. Null
+// (nothing) until the state image is built.
+extern void (*PAGEcaptureHook)(uint32_t attributes);
+
+void PAGEsetCurrent(int32_t id);  // CurrentPageId and what the text layer reads of it
+// Clears a latched auto and skip key group: the modes they drive stop and their buttons
+// leave the five input words.
+void PAGEunlatchKeys();
+
+void PAGEresetHistory();
+
+void IPageStart(VmToken* t);
+void IPageEnd(VmToken* t);
+void IPageReset(VmToken* t);
+void IHistReset(VmToken* t);
+void IHistCntGet(VmToken* t);
+void IHistGet(VmToken* t);
+void IHistRewind(VmToken* t);
+void IHistChk(VmToken* t);

@@ -1,0 +1,26 @@
+// The reading modes' commands and the replay of a past page: IMsgDisp calls into the
+// page's script at its IPageStart and records the running context as the replaying
+// one; while that holds, guarded commands return after reading their arguments.
+#pragma once
+#include <cstdint>
+
+struct VmToken;
+
+// The replaying context (-1 none); bit 0x800 of the mode word says a replay runs.
+extern int32_t ReplayContext;
+extern int32_t ReplayWindowId;     // the message window the replay draws into
+extern int32_t ReplayTargetIndex;  // the text is the replay's target while the page counter equals it
+extern int32_t ReplayPageKind;     // the page kind the replayed history entry recorded
+
+// Selects colour table 5 on the replay's target page, else 3.
+void PAGEreplayPalette();
+
+void PAGEresetReplay();
+
+void ISkipGet(VmToken* t);
+void ISkipSet(VmToken* t);
+void IGblPageMode(VmToken* t);
+void IMsgDisp(VmToken* t);
+
+// The running context replays and the replay's page counter equals its target index.
+bool TXTisReplayTarget();
