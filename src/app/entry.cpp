@@ -29,6 +29,7 @@
 #include "save/pagetable.h"
 #include "save/savename.h"
 #include "save/standins.h"
+#include "save/stateimage.h"
 #include "script/compiler.h"
 #include "script/interp.h"
 #include "script/scrcache.h"
@@ -85,6 +86,9 @@ void APPresetAll() {
     CELLresetTasks();
     CMPreset();
     SAVresetStandins();
+    SAVresetStateImage();
+    SAVresetRing();
+    SAVresetSlots();
     SAVresetNames();
     SAVresetGlobal();
     PAGEresetRegistry();
