@@ -349,7 +349,6 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
     if (CurrentPageId != -1 && PageHistory.count > 0 &&
         !(PAGEattributes((int32_t)((uint32_t)CurrentPageId & kPageNumberMask)) & PA_NOHISTORY))
         PageHistory.count--;  // the page's own start appends it again
-    HistoryCursor = PageHistory.count;
 
     std::memcpy(MsgWinTable, im.windows, sizeof MsgWinTable);
     MsgHide = im.hide;

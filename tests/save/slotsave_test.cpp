@@ -8,9 +8,11 @@
 #include "save/registry.h"
 #include "save/ring.h"
 #include "save/savename.h"
+#include "save/skip.h"
 #include "save/stateimage.h"
 #include "cmdcall.h"
 #include "fixtures.h"
+#include "harness.h"
 #include "imagewriter.h"
 #include "scripts.h"
 #include "app/entry.h"
@@ -193,6 +195,22 @@ TEST_F(SlotTest, BadSlotFilesReadAsEmptyAndChangeNothing) {
     EXPECT_EQ(GlobalVars[401], 5);
     EXPECT_EQ(ViewThumbnail[0], 0);
     EXPECT_EQ(GlobalVars[100], 77);
+    // And the image written field by field restores: its variables, its cell with the
+    // task at its offset, its history, and the page resumes at its statement.
+    f.cells = {{30, 4, 11, 12, "main.gks", 40}, {31, -1, 0, 0, "", -1}};
+    f.history = {1, 2};
+    f.currentPage = 2;
+    writeSlot(8, SUPstateImage(f));
+    VmRequests = 0x01000008u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(GlobalVars[100], 5);
+    ASSERT_NE(CELLget(30), nullptr);
+    EXPECT_EQ(CELLget(30)->posY, 12);
+    EXPECT_EQ(CELLget(30)->nextToken, VMposOfOffset(40));
+    EXPECT_EQ(CELLget(31), nullptr);  // not there at capture: not re-created
+    EXPECT_EQ(PageHistory.count, 1);
+    EXPECT_EQ(CELLget(kMainContext)->nextToken, VMposOfOffset(64));
+    EXPECT_EQ(CallDepths[kMainCallStack], 0);
 }
 
 TEST_F(SlotTest, AWriterKilledMidSaveLeavesThePreviousSave) {
@@ -296,6 +314,18 @@ TEST_F(SlotTest, ChoicesAreRememberedAndColourTheirText) {
     VmModeFlags |= 0x20u | MF_SKIP | MF_SKIPREQ;
     CALLcmd("ISelect", {0, 0});
     EXPECT_EQ(VmModeFlags & (MF_SKIP | MF_SKIPREQ), 0u);
+    // A replayed visit on which choice 0 was taken dims the others.
+    HistoryCursor = PageHistory.count - 1;
+    ReplayTargetIndex = 5;
+    HARNsetReplaying(true);
+    TextPaletteActive = TextPalette[3];
+    CALLcmd("ISelStart", {0, 0});
+    EXPECT_EQ(TextPaletteActive, TextPalette[3]);
+    CALLcmd("ISelStart", {1, 0});
+    EXPECT_EQ(TextPaletteActive, TextPalette[4]);
+    CALLcmd("ISelEnd", {});
+    EXPECT_EQ(TextPaletteActive, TextPalette[3]);
+    HARNsetReplaying(false);
     CALLcmd("IGblSelDel", {40});
     EXPECT_EQ(SAVselectionOf(40), nullptr);
 }
