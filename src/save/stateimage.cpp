@@ -386,3 +386,11 @@ void SAVresetStateImage() {
     std::memset(&StateImage, 0, sizeof StateImage);
     PAGEcaptureHook = SAVcaptureState;
 }
+
+void PAGEclearMusic() { std::memset(&CurrentMusic, 0, sizeof CurrentMusic); }
+
+void IMStop(VmToken* t) {
+    VMargIntOr(t);
+    if (VMreplayGuard()) return;
+    PAGEclearMusic();
+}

@@ -19,6 +19,8 @@
 #include "text/msgwin.h"
 #include "text/pagewait.h"
 
+struct VmToken;
+
 constexpr int32_t kImageCells = 80;
 constexpr int32_t kImageVars = 2000;
 constexpr int32_t kChipSlotBytes = 408;
@@ -116,4 +118,9 @@ bool SAVcheckImage(const SaveStateImage& image, std::string* why);
 // stops loading part-way (what was restored stays).
 int32_t PAGErestoreState(const SaveStateImage& image);
 
+// Clears the music record (key, format, parameters); the music plays on.
+void PAGEclearMusic();
+
 void SAVresetStateImage();
+
+void IMStop(VmToken* t);

@@ -202,3 +202,14 @@ TEST(StateImageSeeds, WriteFuzzSeedsWhenAsked) {
     while (!b.empty() && b.back() == 0) b.pop_back();  // the target pads with zeros
     FIXwrite(std::string(d) + "/stateimage", "valid.bin", b);
 }
+
+TEST_F(CaptureTest, IMStopClearsTheMusicRecordOnly) {
+    CurrentMusic.fileId = 3;
+    CurrentMusic.format = 4;
+    CurrentMusic.params.volumeL = 80;
+    CALLcmd("IMStop", {0});
+    start(1);
+    EXPECT_EQ(StateImage.music.fileId, 0u);
+    EXPECT_EQ(StateImage.music.format, 0);
+    EXPECT_EQ(StateImage.music.params.volumeL, 0);
+}
