@@ -30,6 +30,7 @@
 #include "save/pagetable.h"
 #include "save/savename.h"
 #include "save/standins.h"
+#include "save/stateimage.h"
 #include "script/compiler.h"
 #include "script/interp.h"
 #include "script/scrcache.h"
@@ -87,6 +88,9 @@ void APPresetAll() {
     CELLresetTasks();
     CMPreset();
     SAVresetStandins();
+    SAVresetStateImage();
+    SAVresetRing();
+    SAVresetSlots();
     SAVresetNames();
     SAVresetGlobal();
     PAGEresetRegistry();

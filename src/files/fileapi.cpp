@@ -6,8 +6,10 @@
 #include "files/path.h"
 #include "platform/hostfs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int32_t FileError;
 
@@ -232,6 +234,14 @@ int32_t FILEsave(const char* name, const void* data, uint32_t size) {
             FileError = 49;
             return 0;
     }
+}
+
+int32_t FILEdelete(const char* name) {
+    std::string host;
+    if (!name || PLTfsRefused(name) || !PLTfsIsFile(name) || !PLTfsHostPath(name, &host)) return 0;
+    const int32_t ok = std::remove(host.c_str()) == 0;
+    PLTfsForget();
+    return ok;
 }
 
 int32_t FILEgetTime(uint64_t* lastWrite, const char* name) {

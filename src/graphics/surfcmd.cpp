@@ -5,6 +5,7 @@
 #include "graphics/snapshot.h"
 #include "graphics/surface.h"
 #include "save/standins.h"
+#include "save/stateimage.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
 #include "text/render.h"
@@ -172,7 +173,7 @@ void ScrSnap(VmToken* t) {
         case 0: SnapshotSourceSurface = surf; break;
         case 16:  // the state image's block then holds the page thumbnail, made or not
             SNAPdownscale(PageThumbnail, surf, kThumbW, kThumbH, 2, 2);
-            std::memcpy(SAVstateThumbnail, PageThumbnail, kThumbBytes);
+            std::memcpy(StateImage.thumbnail, PageThumbnail, kThumbBytes);
             break;
         case 17: SNAPdownscale(ViewThumbnail, surf, kThumbW, kThumbH, 2, 2); break;
         case 32: SNAPblit(surf, x, y, PageThumbnail, kThumbW, kThumbH); break;

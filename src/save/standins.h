@@ -7,17 +7,14 @@
 #include "save/registry.h"
 #include "save/skip.h"
 
-int32_t SAVperformLoad();
-int32_t SAVcaptureThumbnail();
-void SAVpushMemorySave();
+#include "save/ring.h"
+#include "save/slotsave.h"
 
-// The thumbnail block of the current state image (112 x 84 pixels of B, G, R).
-extern uint8_t SAVstateThumbnail[112 * 84 * 3];
+// Re-creates the saved particle emitter (408 bytes) after a restore: particles are not
+// built yet, so nothing.
+void SAVrestoreEmitter(const uint8_t* chipSlot);
 
 // The mode word of the state.
 extern int32_t MsgModeWord;
 
 void SAVresetStandins();
-
-// Test control: what SAVcaptureThumbnail reports.
-extern int32_t SAVstandinThumbResult;

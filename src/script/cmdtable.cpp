@@ -25,12 +25,16 @@
 #include "graphics/dispcmd.h"
 #include "graphics/surfcmd.h"
 #include "script/vmstack.h"
+#include "save/choice.h"
 #include "save/global.h"
 #include "save/history.h"
 #include "save/pagetable.h"
 #include "save/registry.h"
+#include "save/ring.h"
 #include "save/savename.h"
 #include "save/skip.h"
+#include "save/slotsave.h"
+#include "save/stateimage.h"
 #include "sound/movie.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
@@ -360,7 +364,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 308 */ {"RegStrLen", CMPemitCommand, RegStrLen, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 309 */ {"RegCalc", CMPemitCommand, RegCalc, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 310 */ {"IFNameSet", CMPemitCommand, IFNameSet, 0x10100, -1, 0x1, -997, 0, 5, 5, 0},
-    /* 311 */ {"IFileChk", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 311 */ {"IFileChk", CMPemitCommand, IFileChk, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 312 */ {"ISaveGbl", CMPemitCommand, ISaveGbl, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 313 */ {"IGblFlgGet", CMPemitCommand, IGblFlgGet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 314 */ {"IGblFlgSet", CMPemitCommand, IGblFlgSet, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},
@@ -368,10 +372,10 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 316 */ {"IGblValGet", CMPemitCommand, IGblValGet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 317 */ {"IGblValSet", CMPemitCommand, IGblValSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
     /* 318 */ {"ILoadGbl", CMPemitCommand, ILoadGbl, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 319 */ {"ISave", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 320 */ {"ILoad", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 321 */ {"ILoadCall", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
-    /* 322 */ {"ILoadReg", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
+    /* 319 */ {"ISave", CMPemitCommand, ISave, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 320 */ {"ILoad", CMPemitCommand, ILoad, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 321 */ {"ILoadCall", CMPemitCommand, ILoadCall, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
+    /* 322 */ {"ILoadReg", CMPemitCommand, ILoadReg, 0x10100, -1, 0x1, -997, 0, 4, 4, 0},
     /* 323 */ {"IHistReset", CMPemitCommand, IHistReset, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 324 */ {"IHistCntGet", CMPemitCommand, IHistCntGet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 325 */ {"IHistGet", CMPemitCommand, IHistGet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
@@ -391,19 +395,19 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 339 */ {"IHistChk", CMPemitCommand, IHistChk, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 340 */ {"IPageStart", CMPemitCommand, IPageStart, 0x10101, 20, 0x1, -997, 0, 1, 2, 0},
     /* 341 */ {"IPageEnd", CMPemitCommand, IPageEnd, 0x10100, -1, 0x1, -997, 0, 1, 2, 0},
-    /* 342 */ {"ISelStart", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 343 */ {"ISelEnd", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
-    /* 344 */ {"ISelect", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 345 */ {"ISelSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 346 */ {"IGblSelSet", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
-    /* 347 */ {"IGblSelDel", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 342 */ {"ISelStart", CMPemitCommand, ISelStart, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 343 */ {"ISelEnd", CMPemitCommand, ISelEnd, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
+    /* 344 */ {"ISelect", CMPemitCommand, ISelect, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 345 */ {"ISelSet", CMPemitCommand, ISelSet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 346 */ {"IGblSelSet", CMPemitCommand, IGblSelSet, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},
+    /* 347 */ {"IGblSelDel", CMPemitCommand, IGblSelDel, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 348 */ {"IGblPageMode", CMPemitCommand, IGblPageMode, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 349 */ {"ISkipGet", CMPemitCommand, ISkipGet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 350 */ {"ISkipSet", CMPemitCommand, ISkipSet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 351 */ {"IMPlay", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
-    /* 352 */ {"IMStop", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
-    /* 353 */ {"IQSaveCtrl", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
-    /* 354 */ {"IChgSaveReg", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
+    /* 352 */ {"IMStop", CMPemitCommand, IMStop, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
+    /* 353 */ {"IQSaveCtrl", CMPemitCommand, IQSaveCtrl, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
+    /* 354 */ {"IChgSaveReg", CMPemitCommand, IChgSaveReg, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
     /* 355 */ {"HistoryCtrl", CMPemitCommand, HistoryCtrl, 0x10100, -1, 0x1, -997, 0, 2, 5, 0},
     /* 356 */ {"MenuInit", CMPemitCommand, MenuInit, 0x10100, -1, 0x1, -997, 0, 0, 0, 0},
     /* 357 */ {"SetMenu", CMPemitCommand, SetMenu, 0x10100, -1, 0x1, -997, 0, 3, 3, 0},

@@ -259,7 +259,7 @@ TEST_F(Engine, PresentDecision) {
 
 TEST_F(Engine, ShutdownOrderWithExitVoiceAndMemorySave) {
     GlobalVars[23] = 0x10000;
-    SAVstandinThumbResult = 1;
+    SAVrearmRing(0);  // a page has started: a thumbnail can be taken
     ExitVoiceCharacter = 3;  // no voice defined: nothing plays, one poll finds channel 7 quiet
     trace.start();
     ENGterm();
@@ -316,7 +316,7 @@ TEST_F(Engine, ExitVoiceSelection) {
 }
 
 TEST_F(Engine, NoThumbnailWithoutOptionBit) {
-    SAVstandinThumbResult = 1;
+    SAVrearmRing(0);  // a page has started: a thumbnail can be taken
     trace.start();
     ENGterm();
     EXPECT_EQ(count("SAVcaptureThumbnail"), 0);

@@ -8,6 +8,7 @@
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "save/standins.h"
+#include "save/stateimage.h"
 #include "scenepics.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(Golden, StandardScene) {
     EXPECT_EQ(HARNrun(HarnessRun{dir, 40, {}}), kExitNormal);
     EXPECT_EQ(compareWithGolden("scene"), "");
     // The page thumbnail went into the state image as well.
-    EXPECT_EQ(std::vector<uint8_t>(SAVstateThumbnail, SAVstateThumbnail + kThumbBytes),
+    EXPECT_EQ(std::vector<uint8_t>(StateImage.thumbnail, StateImage.thumbnail + kThumbBytes),
               std::vector<uint8_t>(PageThumbnail, PageThumbnail + kThumbBytes));
 }
 

@@ -7,6 +7,7 @@
 #include "picwriter.h"
 #include "platform/platform.h"
 #include "save/standins.h"
+#include "save/stateimage.h"
 #include "script/vars.h"
 #include "scripts.h"
 
@@ -127,14 +128,14 @@ TEST_F(SurfaceCommands, ThumbnailsThroughTheCommand) {
     runCommands("ScrSnap 0, 4\nScrSnap 16, 4");
     EXPECT_EQ(SnapshotSourceSurface, 4);
     EXPECT_EQ(PageThumbnail[0], 0x30);
-    EXPECT_EQ(std::memcmp(SAVstateThumbnail, PageThumbnail, kThumbBytes), 0);
+    EXPECT_EQ(std::memcmp(StateImage.thumbnail, PageThumbnail, kThumbBytes), 0);
     // A source smaller than 800x600 is refused: the thumbnails stay, and the state
     // image's block is given the page thumbnail all the same.
-    SAVstateThumbnail[0] = 0x77;
+    StateImage.thumbnail[0] = 0x77;
     runCommands("ScrSnap 16, 6\nScrSnap 17, 6");
     EXPECT_EQ(PageThumbnail[0], 0x30);
     EXPECT_EQ(ViewThumbnail[0], 0);
-    EXPECT_EQ(std::memcmp(SAVstateThumbnail, PageThumbnail, kThumbBytes), 0);
+    EXPECT_EQ(std::memcmp(StateImage.thumbnail, PageThumbnail, kThumbBytes), 0);
     runCommands("ScrSnap 17, 4");
     EXPECT_EQ(ViewThumbnail[2], 0x10);
     runCommands("ScrSnap 32, 5, 700, 0");

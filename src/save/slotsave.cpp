@@ -1,0 +1,177 @@
+#include "save/slotsave.h"
+
+#include <cstring>
+#include <memory>
+
+#include "base/checked.h"
+#include "base/trace.h"
+#include "files/fileapi.h"
+#include "files/mask.h"
+#include "graphics/snapshot.h"
+#include "platform/platform.h"
+#include "save/ring.h"
+#include "save/savename.h"
+#include "save/stateimage.h"
+#include "script/debug.h"
+#include "script/flow.h"
+#include "script/interp.h"
+#include "script/vars.h"
+#include "script/vmstack.h"
+
+namespace {
+char g_callScript[260];
+char g_callLabel[256];
+
+int32_t slotOf(int32_t v) { return (int32_t)((uint32_t)v & 0xFFFFFFu); }
+
+// Reads and checks a slot file: exact size, trailer, checksum and magic, in that order.
+bool readFile(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
+    char path[kSavePathMax];
+    uint8_t magic[8];
+    SAVmakeName(path, magic, slot, 0);
+    uint32_t size = 0;
+    // A file larger than a save is refused before it is read.
+    uint8_t* data = FILEloadAtMost(path, &size, kSlotFileSize);
+    if (!data) return false;
+    bool ok = size == kSlotFileSize && MASKremove(data, &size, 0) && size == kSlotFileSize - 8;
+    if (ok) {
+        std::memcpy(image, data + kSlotImageAt, sizeof *image);
+        uint32_t sum = 0;
+        std::memcpy(&sum, data, 4);
+        ok = sum == SAVimageChecksum(*image) && std::memcmp(data + 16, magic, 8) == 0;
+        if (ok && stamp) std::memcpy(stamp, data + 4, 12);
+    }
+    FILEfree(data);
+    return ok;
+}
+
+void writeFile(int32_t slot) {
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kSlotFileSize]());
+    if (!block) return;
+    char path[kSavePathMax];
+    uint8_t magic[8];
+    SAVmakeName(path, magic, slot, 1);
+    std::memcpy(block.get() + kSlotImageAt, &StateImage, sizeof StateImage);
+    const uint32_t sum = SAVimageChecksum(StateImage);
+    std::memcpy(block.get(), &sum, 4);
+    PLTsystemTime now{};
+    PLTlocalTime(&now);
+    const uint16_t stamp[6] = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    std::memcpy(block.get() + 4, stamp, sizeof stamp);
+    std::memcpy(block.get() + 16, magic, 8);
+    MASKsetWord2(0);
+    uint32_t size = kSlotFileSize - 8;
+    // The file layer writes a temporary file and renames it over the old one.
+    if (MASKapply(block.get(), &size, 0) && size == kSlotFileSize) FILEsave(path, block.get(), size);
+}
+
+void request(int32_t slot, const char* script, const char* label) {
+    STRcopy(g_callScript, sizeof g_callScript, script);
+    STRcopy(g_callLabel, sizeof g_callLabel, label);
+    VmRequests = slot >= 0 ? ((uint32_t)slot | 0x01000000u) : 0x02000000u;
+}
+}  // namespace
+
+uint32_t SAVimageChecksum(const SaveStateImage& image) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&image);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < sizeof image; i += 4)
+        sum += (uint32_t)p[i] | (uint32_t)p[i + 1] << 8 | (uint32_t)p[i + 2] << 16 | (uint32_t)p[i + 3] << 24;
+    return sum;
+}
+
+bool SAVreadSlot(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
+    if ((uint32_t)slot & kSlotRingBit) return SAVreadRingEntry(slot, image, stamp);
+    return readFile(slotOf(slot), image, stamp);
+}
+
+int32_t SAVperformLoad() {
+    TRACE("SAVperformLoad");
+    const int32_t slot = slotOf((int32_t)VmRequests);
+    VmRequests &= ~(1u << 24);
+    if ((uint32_t)slot & kSlotRingBit) return SAVloadRingEntry(slot);
+    static SaveStateImage image;
+    if (!readFile(slot, &image, nullptr)) return 0;
+    const int32_t ok = PAGErestoreState(image);
+    if (ok) SAVemptyRing();
+    return ok;
+}
+
+void SAVafterRestore() {
+    if (g_callLabel[0] || g_callScript[0]) {
+        char file[260];
+        STRcopy(file, sizeof file, g_callScript);
+        if (!VMcallFileLabel(kMainContext, file, g_callLabel))
+            DBGprint("Load call not found: %s %s\n", g_callScript, g_callLabel);
+    }
+    g_callScript[0] = g_callLabel[0] = 0;
+}
+
+void SAVresetSlots() { g_callScript[0] = g_callLabel[0] = 0; }
+
+// ------------------------------------------------------------------ commands
+void ISave(VmToken* t) {
+    int32_t slot = 0;
+    VMargInt(t, &slot);
+    if (VMreplayGuard()) return;
+    if ((uint32_t)slot & kSlotRingBit) SAVpushMemorySave();
+    else writeFile(slotOf(slot));
+}
+
+void ILoad(VmToken* t) {
+    int32_t slot = 0;
+    VMargInt(t, &slot);
+    if (VMreplayGuard()) return;
+    request(slot, "", "");
+}
+
+void ILoadCall(VmToken* t) {
+    int32_t slot = 0;
+    char script[260] = "", label[256] = "";
+    VMargInt(t, &slot);
+    VMargStr(t, script);
+    VMargStr(t, label);
+    if (VMreplayGuard()) return;
+    request(slot, script[0] ? script : VMcurrentScriptName(), label);
+}
+
+void IFileChk(VmToken* t) {
+    int32_t slot = 0, var = -1;
+    VMargInt(t, &slot);
+    VMargInt(t, &var);
+    if (VMreplayGuard()) return;
+    static SaveStateImage image;
+    uint16_t stamp[6] = {};
+    if (!SAVreadSlot(slot, &image, stamp)) {
+        VARset(var + 1, 0);
+        return;
+    }
+    for (int32_t i = 0; i < 6; i++) VARset(var + i, stamp[i]);
+}
+
+void ILoadReg(VmToken* t) {
+    int32_t dst = 0, slot = -1, src = 0, count = 0;
+    VMargInt(t, &dst);
+    VMargInt(t, &slot);
+    VMargInt(t, &src);
+    VMargInt(t, &count);
+    if (VMreplayGuard() || slot < 0) return;
+    static SaveStateImage image;
+    if (!SAVreadSlot(slot, &image, nullptr)) return;
+    for (int32_t i = 0; i < count && i < kImageVars; i++) {
+        const int64_t from = (int64_t)src + i;
+        // A bound added: only the image's 2,000 variables are read.
+        if (from >= 0 && from < kImageVars) VARset(dst + i, image.vars[from]);
+    }
+    std::memcpy(ViewThumbnail, image.thumbnail, kThumbBytes);
+}
+
+void IChgSaveReg(VmToken* t) {
+    int32_t first = 0, count = 0;
+    VMargInt(t, &first);
+    VMargInt(t, &count);
+    if (VMreplayGuard()) return;
+    // A bound added: only variables inside the image's block are copied.
+    for (int64_t n = first; n < (int64_t)first + count && n < kImageVars; n++)
+        if (n >= 0) StateImage.vars[n] = GlobalVars[n];
+}

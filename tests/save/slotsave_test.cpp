@@ -1,0 +1,331 @@
+// Slot saves and loading, the memory-save ring and choices, through the commands.
+#include "save/slotsave.h"
+#include "save/choice.h"
+#include "save/global.h"
+#include "save/history.h"
+#include "save/modeflags.h"
+#include "save/pagetable.h"
+#include "save/registry.h"
+#include "save/ring.h"
+#include "save/savename.h"
+#include "save/skip.h"
+#include "save/stateimage.h"
+#include "cmdcall.h"
+#include "fixtures.h"
+#include "harness.h"
+#include "imagewriter.h"
+#include "scripts.h"
+#include "app/entry.h"
+#include "files/mask.h"
+#include "files/path.h"
+#include "platform/hostfs.h"
+#include "graphics/cell.h"
+#include "platform/platform.h"
+#include "script/flow.h"
+#include "script/interp.h"
+#include "script/vars.h"
+#include "text/render.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr uint16_t kStart = 340, kEnd = 3;
+
+// Pages 1 to 5 of "main.gks" (key 1), page 3 continuing page 2; statement p at byte 32p.
+struct SlotTest : ::testing::Test {
+    std::string dir;
+    int32_t slot = 0;
+    void SetUp() override {
+        APPresetAll();
+        dir = FIXgameFolder();
+        MASKreset();
+        MASKsetMode1(0);
+        MASKsetWord1(MASKsettings().word1);
+        CALLcmd("IFileSet", {0, "main.gks"});
+        TokenAsm a;
+        for (int32_t p = 0; p < 6; p++) a.integer(p).integer(0).cmd(kStart, 2).cmd(kEnd, 0);
+        slot = loadImage("main.gks", a.bytes());
+        ASSERT_NE(slot, 0);
+        for (int32_t p = 0; p < 6; p++) {
+            PageTable.keys[p] = 1;
+            PageTable.offsets[p] = 32 * p;
+        }
+        PageTable.attributes[3] = PA_CONTINUATION;
+        VmRunningContext = kMainContext;
+        VmRunningSlot = slot;
+        CELLallocContext(kMainContext)->scriptSlot = slot;
+        VMsetContextName(kMainContext, "main.gks");
+    }
+    void start(int32_t p) {
+        VmNextToken = VMposOfOffset(32 * p + 24);
+        CALLcmd("IPageStart", {p, 0});
+    }
+    // The engine path of a save file, with slashes.
+    static std::string relative(int32_t n) {
+        char path[kSavePathMax];
+        SAVmakeName(path, nullptr, n, 1);
+        std::string s = path;
+        for (char& ch : s) if (ch == '\\') ch = '/';
+        return s;
+    }
+    std::string file(int32_t n) const { return dir + "/" + relative(n); }
+    int32_t month(int32_t n) {
+        GlobalVars[300 + 1] = -1;
+        CALLcmd("IFileChk", {n, 300});
+        return GlobalVars[301];
+    }
+    // A slot file of this image, checksum and magic right, scrambled as the engine does.
+    void writeSlot(int32_t n, const std::vector<uint8_t>& image) {
+        std::vector<uint8_t> b(kSlotFileSize, 0);
+        std::memcpy(&b[24], image.data(), image.size());
+        uint32_t sum = 0;
+        for (size_t o = 0; o < image.size(); o += 4) sum += SUPget32(image, o);
+        SUPput32(b, 0, sum);
+        SUPput32(b, 4, 2030 | 7u << 16);
+        std::memcpy(&b[16], "ZAM1S100", 8);
+        uint32_t size = kSlotFileSize - 8;
+        ASSERT_TRUE(MASKapply(b.data(), &size, 0));
+        FIXwrite(dir, relative(n), b);
+    }
+};
+}  // namespace
+
+TEST_F(SlotTest, ASlotSaveComesBackWhole) {
+    GlobalVars[100] = 1234;
+    CellRec* c = CELLallocContext(20);
+    c->srcSurface = 5;
+    c->posX = 77;
+    std::strcpy(c->scriptName, "main");
+    c->scriptSlot = slot;
+    c->nextToken = VMposOfOffset(24);
+    c->extHandle = EXTprmAlloc(20);
+    EXTprmGet(c->extHandle)->slot[3] = 99;
+    SnapshotCellList[0] = 21;
+    std::strcpy(CallStacks[kMainCallStack][0].name, "title.gks");
+    CallDepths[kMainCallStack] = 1;
+    EventQueue.index[1][0] = 8;
+    EventQueue.count[1] = 1;
+    MsgWinTable[2].font = 6;
+    start(1);
+    start(2);
+    start(3);
+    CALLcmd("ISave", {3});
+    // The game goes on and changes everything.
+    GlobalVars[100] = 0;
+    CELLfreeContext(20);
+    EXTprmReset();
+    EventQueue.count[1] = 0;
+    MsgWinTable[2].font = 0;
+    start(5);
+    CallDepths[kMainCallStack] = 0;
+    CALLcmd("ILoad", {3});
+    EXPECT_EQ(VmRequests, 0x01000003u);
+    EXPECT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(VmRequests & 0x01000000u, 0u);
+    EXPECT_EQ(GlobalVars[100], 1234);
+    const CellRec* r = CELLget(20);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->posX, 77);
+    EXPECT_EQ(r->nextToken, VMposOfOffset(24));
+    ASSERT_NE(EXTprmGet(r->extHandle), nullptr);
+    EXPECT_EQ(EXTprmGet(r->extHandle)->slot[3], 99);
+    EXPECT_EQ(EXTprmGet(r->extHandle)->owner, 20u);
+    EXPECT_EQ(EventQueue.index[1][0], 8);
+    EXPECT_EQ(EventQueue.count[1], 1);
+    EXPECT_EQ(MsgWinTable[2].font, 6);
+    // The page frame was popped; the continuation page 3 resumes at page 2.
+    EXPECT_EQ(CallDepths[kMainCallStack], 1);
+    EXPECT_STREQ(CallStacks[kMainCallStack][0].name, "title.gks");
+    EXPECT_EQ(CurrentPageId, 2);
+    EXPECT_EQ(CELLget(kMainContext)->nextToken, VMposOfOffset(64));
+    EXPECT_EQ(PageHistory.count, 2);  // pages 1 and 2; page 3 appends itself again
+    EXPECT_EQ(RingTop, 0);
+}
+
+TEST_F(SlotTest, BadSlotFilesReadAsEmptyAndChangeNothing) {
+    start(1);
+    CALLcmd("ISave", {5});
+    PLTsystemTime now{};
+    PLTlocalTime(&now);
+    EXPECT_EQ(month(5), now.wMonth);
+    EXPECT_EQ(GlobalVars[300], now.wYear);
+    EXPECT_EQ(month(0x105), now.wMonth);  // slots 0x05 and 0x105 name the same file
+    EXPECT_EQ(month(6), 0);
+    Bytes good = FIXread(file(5));
+    ASSERT_EQ(good.size(), kSlotFileSize);
+    Bytes flipped = good;
+    flipped[24 + 164536 + 40] ^= 1;
+    FIXwrite(dir, relative(5), flipped);
+    EXPECT_EQ(month(5), 0);
+    for (uint32_t size : {kSlotFileSize - 1, kSlotFileSize + 1, kSlotFileSize * 4}) {
+        Bytes b = good;
+        b.resize(size, 0);
+        FIXwrite(dir, relative(5), b);
+        EXPECT_EQ(month(5), 0) << size;
+        VmRequests = 0x01000005u;
+        EXPECT_EQ(SAVperformLoad(), 0) << size;
+    }
+    // A well-formed file with a hostile field is refused; the game is unchanged.
+    StateImageFields f;
+    f.stacks[kMainCallStack] = {{"main.gks", 0}};
+    f.vars = {{100, 5}};
+    const Bytes valid = SUPstateImage(f);
+    GlobalVars[100] = 77;
+    for (int32_t hostile = 0; hostile < 3; hostile++) {
+        Bytes im = valid;
+        if (hostile == 0) SUPput32(im, 9628, 5001);
+        if (hostile == 1) SUPput32(im, 164332 + 4 * 7, 40);
+        if (hostile == 2) std::memset(&im[105580 + 50 * 32 * 36], 'a', 32);
+        writeSlot(7, im);
+        EXPECT_NE(month(7), 0);
+        VmRequests = 0x01000007u;
+        EXPECT_EQ(SAVperformLoad(), 0) << hostile;
+        EXPECT_EQ(GlobalVars[100], 77);
+        EXPECT_EQ(CurrentPageId, 1);
+    }
+    // ILoadReg reads variables and the thumbnail without loading.
+    writeSlot(7, valid);
+    std::memset(ViewThumbnail, 0x55, kThumbBytes);
+    CALLcmd("ILoadReg", {400, 7, 99, 3});
+    EXPECT_EQ(GlobalVars[401], 5);
+    EXPECT_EQ(ViewThumbnail[0], 0);
+    EXPECT_EQ(GlobalVars[100], 77);
+    // And the image written field by field restores: its variables, its cell with the
+    // task at its offset, its history, and the page resumes at its statement.
+    f.cells = {{30, 4, 11, 12, "main.gks", 40}, {31, -1, 0, 0, "", -1}};
+    f.history = {1, 2};
+    f.currentPage = 2;
+    writeSlot(8, SUPstateImage(f));
+    VmRequests = 0x01000008u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(GlobalVars[100], 5);
+    ASSERT_NE(CELLget(30), nullptr);
+    EXPECT_EQ(CELLget(30)->posY, 12);
+    EXPECT_EQ(CELLget(30)->nextToken, VMposOfOffset(40));
+    EXPECT_EQ(CELLget(31), nullptr);  // not there at capture: not re-created
+    EXPECT_EQ(PageHistory.count, 1);
+    EXPECT_EQ(CELLget(kMainContext)->nextToken, VMposOfOffset(64));
+    EXPECT_EQ(CallDepths[kMainCallStack], 0);
+}
+
+TEST_F(SlotTest, AWriterKilledMidSaveLeavesThePreviousSave) {
+    start(1);
+    CALLcmd("ISave", {9});
+    ASSERT_NE(month(9), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        for (int32_t i = 0;; i++) {
+            GlobalVars[0] = i;
+            CALLcmd("IChgSaveReg", {0, 1});
+            CALLcmd("ISave", {9});
+        }
+    }
+    usleep(30000);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    PLTfsForget();
+    EXPECT_NE(month(9), 0);
+    EXPECT_EQ(FIXread(file(9)).size(), kSlotFileSize);
+}
+
+TEST_F(SlotTest, TheRingAddressesItsEntriesFromTheNewest) {
+    for (int32_t p = 1; p <= 51; p++) {
+        GlobalVars[0] = p;
+        start(p % 2 ? 1 : 2);
+        EXPECT_EQ(SAVpushMemorySave(), p <= 50 ? p - 1 : 49);
+        EXPECT_EQ(SAVpushMemorySave(), -1);  // once a page
+    }
+    EXPECT_EQ(RingTop, 50);
+    EXPECT_EQ(SAVringEntry(0)->vars[0], 2);
+    EXPECT_EQ(SAVringEntry(49)->vars[0], 51);
+    SaveStateImage im;
+    ASSERT_TRUE(SAVreadSlot(0x800000, &im, nullptr));
+    EXPECT_EQ(im.vars[0], 51);
+    ASSERT_TRUE(SAVreadSlot(0x800001, &im, nullptr));
+    EXPECT_EQ(im.vars[0], 50);
+    EXPECT_FALSE(SAVreadSlot(0x800032, &im, nullptr));
+    VmRequests = 0x01800002u;
+    EXPECT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(GlobalVars[0], 49);
+    EXPECT_EQ(RingNext, 48);
+    EXPECT_EQ(RingSavedFlag, -1);
+    start(2);  // the restored page starts again: not pushed again
+    EXPECT_EQ(SAVpushMemorySave(), -1);
+    start(4);
+    EXPECT_EQ(SAVpushMemorySave(), 48);
+    EXPECT_EQ(RingTop, 49);
+    // IQSaveCtrl op 17 above the top changes nothing; a negative value empties the range.
+    CALLcmd("IQSaveCtrl", {17, 60});
+    EXPECT_EQ(RingTop, 49);
+    CALLcmd("IQSaveCtrl", {17, -5});
+    EXPECT_EQ(RingTop, 0);
+    EXPECT_EQ(RingNext, 0);
+    CALLcmd("IQSaveCtrl", {145, 0x1234});
+    CALLcmd("IQSaveCtrl", {144, 500});
+    EXPECT_EQ(GlobalVars[500], 0x1234);
+}
+
+TEST_F(SlotTest, ADamagedRingFileIsDeletedAndEmptiesTheRing) {
+    start(1);
+    SAVpushMemorySave();
+    ASSERT_EQ(RingTop, 1);
+    FIXwrite(dir, relative(0x10000), Bytes(1000, 7));
+    char path[kSavePathMax];
+    SAVmakeName(path, nullptr, 0x10000, 0);
+    CALLcmd("IQSaveCtrl", {1});
+    EXPECT_EQ(RingTop, 0);
+    PLTfsForget();
+    EXPECT_FALSE(FILEexists(path)) << path;
+}
+
+TEST_F(SlotTest, ChoicesAreRememberedAndColourTheirText) {
+    SAVglobalWriteEnabled = 1;
+    PageTable.keys[40] = 1;
+    VmNextToken = VMposOfOffset(24);
+    CALLcmd("IPageStart", {40, 0});
+    SAVflushGlobal();
+    CALLcmd("ISelSet", {2});
+    const SelectionEntry* e = SAVselectionOf(40);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->bits, 4u);
+    EXPECT_EQ(SAVflushGlobal(), 1);
+    CALLcmd("ISelSet", {2});
+    EXPECT_EQ(SAVflushGlobal(), 0);  // nothing changed, nothing written
+    EXPECT_EQ(PageHistory.choices[PageHistory.count - 1], 2);
+    CALLcmd("ISelStart", {2, 0});
+    EXPECT_EQ(TextPaletteActive, TextPalette[1]);
+    CALLcmd("ISelEnd", {});
+    EXPECT_EQ(TextPaletteActive, TextPalette[0]);
+    CALLcmd("IGblSelSet", {40, 1, 0x20000});
+    CALLcmd("ISelStart", {1, 0});
+    EXPECT_EQ(TextPaletteActive, TextPalette[2]);
+    CALLcmd("ISelSet", {0});
+    EXPECT_EQ(e->bits, 5u);
+    CALLcmd("IGblSelSet", {40, 99, 10});
+    EXPECT_EQ(GlobalVars[10], 5);
+    CALLcmd("IGblSelSet", {41, 99, 10});
+    EXPECT_EQ(SAVselectionOf(41), nullptr);
+    // ISelect ends skip when the stop-at-choices bit is set.
+    VmModeFlags |= 0x20u | MF_SKIP | MF_SKIPREQ;
+    CALLcmd("ISelect", {0, 0});
+    EXPECT_EQ(VmModeFlags & (MF_SKIP | MF_SKIPREQ), 0u);
+    // A replayed visit on which choice 0 was taken dims the others.
+    HistoryCursor = PageHistory.count - 1;
+    ReplayTargetIndex = 5;
+    HARNsetReplaying(true);
+    TextPaletteActive = TextPalette[3];
+    CALLcmd("ISelStart", {0, 0});
+    EXPECT_EQ(TextPaletteActive, TextPalette[3]);
+    CALLcmd("ISelStart", {1, 0});
+    EXPECT_EQ(TextPaletteActive, TextPalette[4]);
+    CALLcmd("ISelEnd", {});
+    EXPECT_EQ(TextPaletteActive, TextPalette[3]);
+    HARNsetReplaying(false);
+    CALLcmd("IGblSelDel", {40});
+    EXPECT_EQ(SAVselectionOf(40), nullptr);
+}
