@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -223,6 +225,26 @@ TEST_F(MoviePlay, OtherContainersAndDamagedFilesAreRefused) {
     CALLcmd("MovieS", {0, 2, "cut", -1, 0, 0, -1, -1, 1, 0});
     EXPECT_LE(untilClosed(2, 300), 120);
     EXPECT_EQ(MOVslots[2].movie, 0u);
+}
+
+// A damaged system stream whose sound changes its channels or rate midway: the
+// resampler is set up anew for it, and playing and seeking stay inside the frames.
+TEST_F(MoviePlay, SoundThatChangesMidwayIsResampledAnew) {
+    std::ifstream in(KESTREL_SOURCE_DIR "/fuzz/corpus/movie/sound-changes-midway.mpg", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    const PLTmovie m = PLTmovieOpen(PLTmovieSource{nullptr, bytes.data(), bytes.size()});
+    ASSERT_NE(m, 0u);
+    PLTmovieAddSource(m, PLTmovieSource{nullptr, bytes.data(), bytes.size()}, 0.5f, 0.5f, 1.5f, 1.0f, 0.5f);
+    PLTmovieSetWindow(m, PLTrect{-10, 20, 300, 260}, 1);
+    PLTmoviePlay(m);
+    for (int i = 0; i < 200 && !PLTmovieEnded(m); i++) {
+        HLadvanceMs(15);
+        PLTaudioTick(15);
+        PLTmovieUpdate();
+        if (i == 50) PLTmovieSeek(m, 2000000);
+    }
+    PLTmovieClose(m);
 }
 
 // The whole engine: a script starts the movie; while it plays nothing is presented and

@@ -87,6 +87,8 @@ struct Source {
     SwsContext* sws = nullptr;
     int swsW = 0, swsH = 0, swsSrcW = 0, swsSrcH = 0, swsFmt = -1;
     SwrContext* swr = nullptr;
+    AVChannelLayout swrLayout{};  // the sound the resampler takes: channels, format, rate
+    int swrFmt = -1, swrRate = 0;
     AVFrame* frame = nullptr;   // scratch for decoding
     AVFrame* due = nullptr;     // the latest decoded picture not yet converted
     AVFrame* ahead = nullptr;   // a decoded picture not yet due
@@ -119,6 +121,7 @@ Source::~Source() {
     av_frame_free(&ahead);
     sws_freeContext(sws);
     swr_free(&swr);
+    av_channel_layout_uninit(&swrLayout);
     avcodec_free_context(&vdec);
     avcodec_free_context(&adec);
     avformat_close_input(&fmt);
@@ -173,6 +176,27 @@ bool audioCodecAllowed(AVCodecID id) {
     return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
 }
 
+// The resampler set up for sound of the given channels, format and rate into 16-bit
+// stereo at kRate; false (and no resampler) when it cannot be.
+bool setResampler(Source& s, const AVChannelLayout* layout, int fmt, int rate) {
+    swr_free(&s.swr);
+    av_channel_layout_uninit(&s.swrLayout);
+    s.swrFmt = -1;
+    s.swrRate = 0;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (av_channel_layout_copy(&s.swrLayout, layout) < 0 ||
+        swr_alloc_set_opts2(&s.swr, &stereo, AV_SAMPLE_FMT_S16, kRate, &s.swrLayout, (AVSampleFormat)fmt, rate, 0,
+                            nullptr) < 0 ||
+        swr_init(s.swr) < 0) {
+        swr_free(&s.swr);
+        av_channel_layout_uninit(&s.swrLayout);
+        return false;
+    }
+    s.swrFmt = fmt;
+    s.swrRate = rate;
+    return true;
+}
+
 std::unique_ptr<Source> openSource(const PLTmovieSource& in) {
     av_log_set_level(AV_LOG_QUIET);  // bad data is refused, not reported on the terminal
     auto s = std::make_unique<Source>();
@@ -220,15 +244,8 @@ std::unique_ptr<Source> openSource(const PLTmovieSource& in) {
     s->height = vs->codecpar->height;
     if (s->aIdx >= 0 && audioCodecAllowed(s->fmt->streams[s->aIdx]->codecpar->codec_id)) {
         s->adec = openDecoder(s->fmt->streams[s->aIdx]);
-        if (s->adec) {
-            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&s->swr, &stereo, AV_SAMPLE_FMT_S16, kRate, &s->adec->ch_layout,
-                                    s->adec->sample_fmt, s->adec->sample_rate, 0, nullptr) < 0 ||
-                swr_init(s->swr) < 0) {
-                swr_free(&s->swr);
-                avcodec_free_context(&s->adec);
-            }
-        }
+        if (s->adec && !setResampler(*s, &s->adec->ch_layout, s->adec->sample_fmt, s->adec->sample_rate))
+            avcodec_free_context(&s->adec);
     }
     if (!s->adec) s->aIdx = -1;
     s->frame = av_frame_alloc();
@@ -246,6 +263,13 @@ std::unique_ptr<Source> openSource(const PLTmovieSource& in) {
 void takeAudio(Source& s, AVFrame* f) {
     const AVRational tb = s.fmt->streams[s.aIdx]->time_base;
     const int64_t at = to100ns(s, f->best_effort_timestamp, tb);
+    // Mended: a stream whose sound changes channels, format or rate midway gets the
+    // resampler set up anew; converting with the old one read planes the frame lacks.
+    if ((f->format != s.swrFmt || f->sample_rate != s.swrRate ||
+         av_channel_layout_compare(&f->ch_layout, &s.swrLayout) != 0) &&
+        !setResampler(s, &f->ch_layout, f->format, f->sample_rate))
+        return;
+    if (!s.swr) return;
     const int outMax = swr_get_out_samples(s.swr, f->nb_samples);
     if (outMax <= 0) return;
     std::vector<int16_t> buf((size_t)outMax * 2);
