@@ -53,7 +53,11 @@ bool loadInput(const char* path) {
 void afterFrame(uint32_t frame) {
     queueInputUpTo(frame + 1);
     // The end of a headless run: a close from outside, which shuts down at once.
-    if (g_frameLimit && frame == g_frameLimit) PLTpostMessage(AppState.mainWindow, PLTM_CLOSE, 0, 0);
+    // The screenshot shows the last frame as it was seen: the shut-down closes the movies.
+    if (g_frameLimit && frame == g_frameLimit) {
+        HLkeepScreen();
+        PLTpostMessage(AppState.mainWindow, PLTM_CLOSE, 0, 0);
+    }
 }
 
 void usage(FILE* to) {
@@ -65,7 +69,7 @@ void usage(FILE* to) {
                  "  --frames N         end the run after N frames\n"
                  "  --input FILE       with --headless: feed the timed input events of a text file (key,\n"
                  "                     move, button, wheel, close, text by frame number; see the README)\n"
-                 "  --screenshot FILE  with --headless: write the last presented page as PNG at the end\n"
+                 "  --screenshot FILE  with --headless: write the screen of the last frame as PNG at the end\n"
                  "  --audio FILE.wav   with --headless: write all the sound the run made (16-bit stereo,\n"
                  "                     15 ms a logic tick) as a WAV file at the end\n"
                  "  GAMEDIR            the game folder (default: the current directory)\n");

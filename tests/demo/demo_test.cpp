@@ -228,3 +228,25 @@ TEST(DemoGolden, TheEndingMovie) {
     ASSERT_EQ(screen.size(), (size_t)800 * 600);
     EXPECT_EQ(compareGolden("demo_movie", screen.data(), 800, 600, 800), "");
 }
+
+// The ending chosen from outside: the screenshot of the last frame shows the movie
+// window as it was seen then, though the shut-down closes the movie.
+TEST(DemoGolden, TheEndingMovieThroughAnInputFile) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    const std::string game = demoCopy();
+    const std::string dir = HARNtempDir();
+    // The clicks of TheEndingMovie, each a frame later: an input line reaches the frame it names.
+    std::ofstream(dir + "/clicks.txt") << "3 move 400 320\n11 button down left\n12 button up left\n"
+                                          "62 button down left\n63 button up left\n311 move 490 520\n"
+                                          "332 button down left\n333 button up left\n";
+    const std::string run = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames 370 ";
+    const int status = std::system(
+        (run + "--input " + dir + "/clicks.txt --screenshot " + dir + "/shot.png " + game + " 2>" + dir + "/err").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(dir + "/shot.png", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> px((size_t)800 * 600);
+    ASSERT_TRUE(PNGdecode((uint8_t*)px.data(), 4, 800 * 4, file.data(), file.size()));
+    EXPECT_EQ(compareGolden("demo_movie", px.data(), 800, 600, 800), "");
+}

@@ -19,6 +19,8 @@ std::vector<HLmessageBoxRecord> g_boxes;
 HLwindowState g_window;
 std::vector<uint32_t> g_screen;
 std::vector<uint32_t> g_base;  // the page as presented, under the movie windows
+std::vector<uint32_t> g_kept;  // the screen as HLkeepScreen found it, for the screenshot
+int g_keptW, g_keptH;
 struct Overlay {
     std::vector<uint32_t> pixels;
     int width, height;
@@ -47,6 +49,7 @@ int hlInit() {
     g_overlays.clear();
     g_screenW = g_screenH = 0;
     g_presents.clear();
+    g_kept.clear();
     g_handle = 0;
     g_pointer = HLpointerState{};
     HLaudioReset();
@@ -228,7 +231,14 @@ int HLscreenHeight() { return g_screenH; }
 const HLpresentLog& HLpresents() { return g_presents; }
 void HLrefuseFullscreen(int refuse) { g_refuseFullscreen = refuse; }
 
+void HLkeepScreen() {
+    g_kept = g_screen;
+    g_keptW = g_screenW;
+    g_keptH = g_screenH;
+}
+
 int HLwriteScreenshot(const char* hostPath) {
+    if (!g_kept.empty()) return PNGwriteBGRX(hostPath, g_kept.data(), g_keptW, g_keptH, g_keptW * 4);
     if (g_screen.empty()) return 0;
     return PNGwriteBGRX(hostPath, g_screen.data(), g_screenW, g_screenH, g_screenW * 4);
 }

@@ -75,6 +75,9 @@ const HLpresentLog& HLpresents();
 // Fullscreen refused by the display while set (a mode the display cannot take).
 void HLrefuseFullscreen(int refuse);
 // Writes the screen as a PNG file (host path). 1 ok.
+// Keeps the screen as it is now (movie windows included) for HLwriteScreenshot, which
+// otherwise writes the screen as the shut-down left it.
+void HLkeepScreen();
 int HLwriteScreenshot(const char* hostPath);
 
 // Desktop: 1024x768 with the whole of it as work area unless set (before start).
