@@ -4,7 +4,7 @@
 #include "app/frameclock.h"
 #include "app/buttons.h"
 #include "app/devices.h"
-#include "app/standins.h"
+#include "app/ime.h"
 #include "app/window.h"
 #include "effects/chip.h"
 #include "files/random.h"

@@ -5,7 +5,7 @@
 #include "app/engine.h"
 #include "app/inputcmd.h"
 #include "app/modeswitch.h"
-#include "app/standins.h"
+#include "app/ime.h"
 #include "base/trace.h"
 #include "graphics/device.h"
 #include "graphics/present.h"

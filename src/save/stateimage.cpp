@@ -389,6 +389,14 @@ void SAVresetStateImage() {
 
 void PAGEclearMusic() { std::memset(&CurrentMusic, 0, sizeof CurrentMusic); }
 
+void IMPlay(VmToken* t) {
+    int32_t ch = -1, loopStart = -1, loopEnd = -1, volL = 100, volR = 100;
+    char name[260] = "";
+    VMargInt(VMargInt(VMargInt(VMargInt(VMargStr(VMargInt(t, &ch), name), &loopStart), &loopEnd), &volL), &volR);
+    if (VMreplayGuard()) return;
+    PAGEsetMusic(name, ch, loopStart, loopEnd, volL, volR);
+}
+
 void IMStop(VmToken* t) {
     VMargIntOr(t);
     if (VMreplayGuard()) return;

@@ -123,4 +123,5 @@ void PAGEclearMusic();
 
 void SAVresetStateImage();
 
+void IMPlay(VmToken* t);
 void IMStop(VmToken* t);

@@ -404,7 +404,7 @@ CmdRec CmdTable[kCmdCount + 1] = {
     /* 348 */ {"IGblPageMode", CMPemitCommand, IGblPageMode, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 349 */ {"ISkipGet", CMPemitCommand, ISkipGet, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 350 */ {"ISkipSet", CMPemitCommand, ISkipSet, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},
-    /* 351 */ {"IMPlay", CMPemitCommand, VMcmdPending, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
+    /* 351 */ {"IMPlay", CMPemitCommand, IMPlay, 0x10100, -1, 0x1, -997, 0, 6, 6, 0},
     /* 352 */ {"IMStop", CMPemitCommand, IMStop, 0x10100, -1, 0x1, -997, 0, 1, 1, 0},
     /* 353 */ {"IQSaveCtrl", CMPemitCommand, IQSaveCtrl, 0x10100, -1, 0x1, -997, 0, 1, 3, 0},
     /* 354 */ {"IChgSaveReg", CMPemitCommand, IChgSaveReg, 0x10100, -1, 0x1, -997, 0, 2, 2, 0},

@@ -204,6 +204,25 @@ SNDFormat channelSound(const char* name, int32_t ch, Mode m, int32_t loopStart, 
     return f;
 }
 
+// The music record and the saves' CurrentMusic take the found path, format and parameters
+// (a load keeps the parameters but for the channel).
+void recordMusic(const char* path, SNDFormat f, Mode m, const SNDPlayParams& p) {
+    STRcopy(BgmName, sizeof BgmName, path);
+    BgmFormat = f;
+    if (m == Mode::Load) BgmParams[f].channel = p.channel;
+    else BgmParams[f] = p;
+    const uint32_t key = SNDmusicKey(path);
+    if (!key) {
+        CurrentMusic = CurrentMusicRec{};
+    } else if (m == Mode::Load) {
+        CurrentMusic.fileId = key;
+        CurrentMusic.params.channel = p.channel;
+        CurrentMusic.format = f;
+    } else {
+        CurrentMusic = CurrentMusicRec{key, f, p};
+    }
+}
+
 SNDFormat musicSound(const char* name, int32_t ch, Mode m, int32_t loopStart, int32_t loopEnd, int32_t volL,
                      int32_t volR) {
     if (!validCh(ch)) return 0;
@@ -212,21 +231,7 @@ SNDFormat musicSound(const char* name, int32_t ch, Mode m, int32_t loopStart, in
     if (!f) return 0;
     const int32_t l = effective(bgmMasterL, volL), r = effective(bgmMasterR, volR);
     f = cascade(true, path, sizeof path, ch, f, bgmLimit, m, loopStart, loopEnd, l, r);
-    STRcopy(BgmName, sizeof BgmName, path);
-    BgmFormat = f;
-    const SNDPlayParams p{ch, loopStart, loopEnd, volL, volR};
-    if (m == Mode::Load) BgmParams[f].channel = ch;
-    else BgmParams[f] = p;
-    const uint32_t key = SNDmusicKey(path);
-    if (!key) {
-        CurrentMusic = CurrentMusicRec{};
-    } else if (m == Mode::Load) {
-        CurrentMusic.fileId = key;
-        CurrentMusic.params.channel = ch;
-        CurrentMusic.format = f;
-    } else {
-        CurrentMusic = CurrentMusicRec{key, f, p};
-    }
+    recordMusic(path, f, m, SNDPlayParams{ch, loopStart, loopEnd, volL, volR});
     return f;
 }
 
@@ -436,6 +441,16 @@ SNDFormat SNDplayLoadedBgm(const char* name, int32_t ch, int32_t loopStart, int3
 SNDFormat SNDplayBgm(const char* name, int32_t ch, int32_t loopStart, int32_t loopEnd, int32_t volL, int32_t volR) {
     if (!name) return 0;
     return musicSound(name, ch, Mode::Play, loopStart, loopEnd, volL, volR);
+}
+
+SNDFormat PAGEsetMusic(const char* name, int32_t ch, int32_t loopStart, int32_t loopEnd, int32_t volL,
+                       int32_t volR) {
+    if (!name || !name[0] || !validCh(ch)) return 0;
+    char path[260];
+    const SNDFormat f = SNDsearch(name, bgmLimit, path, sizeof path);
+    if (!f) return 0;
+    recordMusic(path, f, Mode::Play, SNDPlayParams{ch, loopStart, loopEnd, volL, volR});
+    return f;
 }
 
 SNDFormat SNDstopBgm(int32_t) {

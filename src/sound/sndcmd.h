@@ -76,6 +76,9 @@ SNDFormat SNDloadBgm(const char* name, int32_t ch);
 SNDFormat SNDplayLoadedBgm(const char* name, int32_t ch, int32_t loopStart, int32_t loopEnd, int32_t volL,
                            int32_t volR);
 SNDFormat SNDplayBgm(const char* name, int32_t ch, int32_t loopStart, int32_t loopEnd, int32_t volL, int32_t volR);
+// Records a music as the music player would, without playing it: the format found, 0 none.
+SNDFormat PAGEsetMusic(const char* name, int32_t ch, int32_t loopStart, int32_t loopEnd, int32_t volL,
+                       int32_t volR);
 SNDFormat SNDstopBgm(int32_t ignored = 0);
 int32_t SNDsetBgmVolume(int32_t ch, int32_t l, int32_t r, int32_t mode);
 int32_t SNDbgmChannel();  // the music's channel

@@ -4,7 +4,7 @@
 #include "app/frameclock.h"
 #include "app/buttons.h"
 #include "app/inputcmd.h"
-#include "app/standins.h"
+#include "app/ime.h"
 #include "app/window.h"
 #include "base/trace.h"
 #include "graphics/cell.h"

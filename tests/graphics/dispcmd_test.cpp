@@ -2,7 +2,7 @@
 // switches and the wait for a drawn frame.
 #include "app/engine.h"
 #include "app/buttons.h"
-#include "app/standins.h"
+#include "app/ime.h"
 #include "graphics/cell.h"
 #include "graphics/compose.h"
 #include "graphics/dispcmd.h"

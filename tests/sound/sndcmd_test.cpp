@@ -285,3 +285,17 @@ TEST_F(SndCmd, ReplayReadsArgumentsAndDoesNothing) {
 }
 
 }  // namespace
+
+// IMPlay records the music as MPlay would, without playing it; a name not found records nothing.
+TEST_F(SndCmd, IMPlayRecordsWithoutPlaying) {
+    file("Sound/bgm1.ogg");
+    SUPregisterFile(4, "Sound\\bgm1.ogg");
+    CALLcmd("IMPlay", {6, "bgm1", 1000, 5000, 90, 80});
+    EXPECT_STREQ(BgmName, "Sound\\bgm1.ogg");
+    EXPECT_EQ(BgmFormat, 4);
+    EXPECT_EQ(CurrentMusic.fileId, 5u);
+    EXPECT_EQ(CurrentMusic.params.loopEnd, 5000);
+    EXPECT_EQ(SNDchannelPlays(6), 0);
+    CALLcmd("IMPlay", {6, "nothing", -1, -1, 100, 100});
+    EXPECT_EQ(CurrentMusic.fileId, 5u);
+}
