@@ -29,7 +29,14 @@
 #include "save/modeflags.h"
 #include "save/pagetable.h"
 #include "save/savename.h"
-#include "save/standins.h"
+#include "save/global.h"
+#include "save/history.h"
+#include "save/modeflags.h"
+#include "save/registry.h"
+#include "save/skip.h"
+#include "save/ring.h"
+#include "save/slotsave.h"
+#include "save/stateimage.h"
 #include "save/stateimage.h"
 #include "script/compiler.h"
 #include "script/interp.h"
@@ -87,7 +94,6 @@ void APPresetAll() {
     VMresetInterp();
     CELLresetTasks();
     CMPreset();
-    SAVresetStandins();
     SAVresetStateImage();
     SAVresetRing();
     SAVresetSlots();

@@ -7,7 +7,7 @@
 #include "platform/cursor.h"
 #include "platform/hostfs.h"
 #include "platform/text.h"
-#include "save/standins.h"
+#include "save/global.h"
 #include "base/checked.h"
 #include "script/flow.h"
 #include "script/interp.h"

@@ -9,7 +9,7 @@
 #include "base/trace.h"
 #include "graphics/device.h"
 #include "graphics/present.h"
-#include "save/standins.h"
+#include "save/global.h"
 #include "script/vars.h"
 #include "sound/movie.h"
 #include "text/excmd.h"

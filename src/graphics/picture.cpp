@@ -7,7 +7,7 @@
 #include "files/fileapi.h"
 #include "graphics/surface.h"
 #include "platform/text.h"
-#include "save/standins.h"
+#include "save/registry.h"
 #include "script/debug.h"
 
 PicHistoryRec PicHistory;

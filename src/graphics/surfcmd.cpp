@@ -4,7 +4,7 @@
 #include "graphics/picture.h"
 #include "graphics/snapshot.h"
 #include "graphics/surface.h"
-#include "save/standins.h"
+#include "save/stateimage.h"
 #include "save/stateimage.h"
 #include "script/interp.h"
 #include "script/vmstack.h"

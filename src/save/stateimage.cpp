@@ -15,7 +15,12 @@
 #include "save/registry.h"
 #include "save/ring.h"
 #include "save/slotsave.h"
-#include "save/standins.h"
+#include "save/global.h"
+#include "save/history.h"
+#include "save/modeflags.h"
+#include "save/registry.h"
+#include "save/ring.h"
+#include "save/slotsave.h"
 #include "script/debug.h"
 #include "graphics/celltask.h"
 #include "script/interp.h"
@@ -328,7 +333,7 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
     for (int32_t i = 0; i < kImageCells; i++)
         if (SnapshotCellList[i] && SnapshotCellList[i] <= (uint32_t)kCellCount)
             CELLfreeContext((int32_t)SnapshotCellList[i] - 1);
-    SAVrestoreEmitter(im.chip);
+    // The particle emitter is not re-created: its block is saved empty (README).
 
     CurrentMusic = im.music;
     if (const char* music = CurrentMusic.fileId ? PAGEfileNameById(CurrentMusic.fileId) : nullptr) {
@@ -384,10 +389,13 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
 
 void SAVresetStateImage() {
     std::memset(&StateImage, 0, sizeof StateImage);
+    MsgModeWord = 0;
     PAGEcaptureHook = SAVcaptureState;
 }
 
 void PAGEclearMusic() { std::memset(&CurrentMusic, 0, sizeof CurrentMusic); }
+
+int32_t MsgModeWord;
 
 void IMPlay(VmToken* t) {
     int32_t ch = -1, loopStart = -1, loopEnd = -1, volL = 100, volR = 100;

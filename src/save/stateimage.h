@@ -123,5 +123,8 @@ void PAGEclearMusic();
 
 void SAVresetStateImage();
 
+// The no-wait word of the message windows: set only by a restore, saved at 105,576.
+extern int32_t MsgModeWord;
+
 void IMPlay(VmToken* t);
 void IMStop(VmToken* t);

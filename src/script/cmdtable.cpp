@@ -475,4 +475,3 @@ uint32_t CMDversion() {
     return word;
 }
 
-void VMcmdPending(VmToken*) {}

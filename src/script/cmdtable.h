@@ -61,7 +61,3 @@ constexpr uint32_t kVersionWord = 0x042B0184u;  // what the game's images carry
 uint32_t CMDversion();
 
 inline const CmdRec* CMDrec(uint32_t kind) { return kind <= (uint32_t)kCmdCount ? &CmdTable[kind] : nullptr; }
-
-// Handler of every command whose module is not built yet: its arguments are already
-// off the stack, it does nothing.
-void VMcmdPending(VmToken* args);

@@ -4,7 +4,9 @@
 
 #include "graphics/cell.h"
 #include "graphics/compose.h"
-#include "save/standins.h"
+#include "save/global.h"
+#include "save/history.h"
+#include "save/modeflags.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
 #include "sound/voice.h"

@@ -5,7 +5,7 @@
 #include "graphics/surface.h"
 #include "graphics/view.h"
 #include "platform/headless/headless.h"
-#include "save/standins.h"
+#include "save/global.h"
 #include "script/vars.h"
 #include "harness.h"
 

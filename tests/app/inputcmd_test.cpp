@@ -8,7 +8,7 @@
 #include "files/fpk.h"
 #include "platform/headless/headless.h"
 #include "platform/hostfs.h"
-#include "save/standins.h"
+#include "save/global.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
 #include "script/vars.h"

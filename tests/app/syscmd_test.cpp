@@ -9,7 +9,6 @@
 #include "app/window.h"
 #include "platform/headless/headless.h"
 #include "platform/text.h"
-#include "save/standins.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
 #include "script/vars.h"

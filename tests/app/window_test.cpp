@@ -10,7 +10,7 @@
 #include "graphics/device.h"
 #include "graphics/surface.h"
 #include "platform/headless/headless.h"
-#include "save/standins.h"
+#include "save/global.h"
 #include "script/expr.h"
 #include "script/vars.h"
 #include "sound/movie.h"

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "save/stateimage.h"
 #include "calendar/calobj.h"
 #include "calendar/event.h"
 #include "cmdcall.h"
 #include "files/random.h"
-#include "save/standins.h"
+#include "save/modeflags.h"
+#include "save/skip.h"
 #include "script/vars.h"
 
 namespace {
@@ -39,7 +41,7 @@ protected:
         RNDreset();
         CALreset();
         EVTreset();
-        SAVresetStandins();
+        SAVresetStateImage();
     }
     void TearDown() override { CALreset(); }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "save/stateimage.h"
 #include "app/buttons.h"
 #include "calendar/event.h"
 #include "calendar/evtmap.h"
@@ -12,7 +13,7 @@
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"
-#include "save/standins.h"
+#include "save/global.h"
 #include "script/vars.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
         DXGLfreeAll();
         EXTprmReset();
         INPresetState();
-        SAVresetStandins();
+        SAVresetStateImage();
         SAVsetGlobalValue(25, 1);  // waits are not cut short unless a button is pressed
         // Pin frames f = 0..15: 8 x 16 at (8 f, 0), origin at the top left.
         ASSERT_EQ(DXGLcreateSurf(500, 128, 16, 0), 1);

@@ -7,7 +7,8 @@
 #include "effects/colfilter.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"
-#include "save/standins.h"
+#include "save/modeflags.h"
+#include "save/skip.h"
 #include "script/interp.h"
 #include "script/vars.h"
 

@@ -1,11 +1,13 @@
 // Cell commands run from compiled script lines against one cell record: every case
 // gives the record before, the fields the command must change, the dirty flag and
 // the status; every other byte of the record must stay as it was.
+#include "save/stateimage.h"
 #include "effects/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/cellcmd.h"
 #include "graphics/surface.h"
-#include "save/standins.h"
+#include "save/modeflags.h"
+#include "save/skip.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "scripts.h"
@@ -35,7 +37,7 @@ void freshTables() {
     VARreset();
     SCRreset();
     DXGLfreeAll();
-    SAVresetStandins();
+    SAVresetStateImage();
 }
 
 uint32_t runLine(const std::string& line, int32_t context = kMainContext) { return runCommands(line, context); }

@@ -1,5 +1,6 @@
 // Display commands: blanking, the pixel under the mouse, frames of parts, the frame
 // switches and the wait for a drawn frame.
+#include "save/stateimage.h"
 #include "app/engine.h"
 #include "app/buttons.h"
 #include "app/ime.h"
@@ -9,7 +10,8 @@
 #include "graphics/present.h"
 #include "graphics/surface.h"
 #include "harness.h"
-#include "save/standins.h"
+#include "save/modeflags.h"
+#include "save/skip.h"
 #include "script/vars.h"
 #include "scripts.h"
 
@@ -53,7 +55,7 @@ TEST(DisplayCommands, FrameSwitches) {
     runCommands("ScreenPos 0, 0\nForceNoDraw 0");
     EXPECT_EQ(ScreenShakeX, 4);
     EXPECT_EQ(NoDraw, 0);
-    SAVresetStandins();
+    SAVresetStateImage();
 }
 
 TEST(DisplayCommands, RedrawWaitHoldsUntilAFrameWasDrawn) {

@@ -7,7 +7,7 @@
 #include "graphics/snapshot.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
-#include "save/standins.h"
+#include "save/stateimage.h"
 #include "save/stateimage.h"
 #include "scenepics.h"
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "save/stateimage.h"
 #include "savewriter.h"
 #include "app/modeswitch.h"
 #include "base/work.h"
@@ -13,7 +14,6 @@
 #include "harness.h"
 #include "picwriter.h"
 #include "platform/platform.h"
-#include "save/standins.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
         PLTsetGameFolder(dir.c_str());
         PICresetHistory();
         DXGLfreeAll();
-        SAVresetStandins();
+        SAVresetStateImage();
     }
     void put(const std::string& name, const std::vector<uint8_t>& bytes) { PICputFile(dir, "Graph", name, bytes); }
     std::vector<uint32_t> pixels(int32_t n) {

@@ -6,7 +6,9 @@
 #include "harness.h"
 #include "picwriter.h"
 #include "platform/platform.h"
-#include "save/standins.h"
+#include "save/modeflags.h"
+#include "save/skip.h"
+#include "save/stateimage.h"
 #include "save/stateimage.h"
 #include "script/vars.h"
 #include "scripts.h"
@@ -26,7 +28,7 @@ protected:
         PICresetHistory();
         PICnameClear(-1);
         DXGLfreeAll();
-        SAVresetStandins();
+        SAVresetStateImage();
         VARreset();
         SnapshotSourceSurface = 0;
     }

@@ -1,7 +1,8 @@
 // Waits, conditional blocks and loops, through compiled scripts.
 #include "app/frameclock.h"
 #include "graphics/cell.h"
-#include "save/standins.h"
+#include "save/modeflags.h"
+#include "save/skip.h"
 #include "script/interp.h"
 #include "script/vars.h"
 #include "scripts.h"

@@ -3,7 +3,7 @@
 // registry key and the saved record layouts.
 #include "savewriter.h"
 #include "base/checked.h"
-#include "save/standins.h"
+#include "save/stateimage.h"
 #include "app/appstate.h"
 #include "script/vars.h"
 #include "sound/dsl.h"

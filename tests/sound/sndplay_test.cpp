@@ -5,7 +5,7 @@
 #include "app/appstate.h"
 #include "base/checked.h"
 #include "platform/platform.h"
-#include "save/standins.h"
+#include "save/history.h"
 #include "script/vars.h"
 #include "sound/dsl.h"
 #include "sound/ogg.h"

@@ -9,7 +9,7 @@
 #include "cmdcall.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
-#include "save/standins.h"
+#include "save/global.h"
 #include "script/vars.h"
 #include "sound/voice.h"
 #include "text/menu.h"

@@ -7,13 +7,17 @@
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "platform/text.h"
-#include "save/standins.h"
 #include "script/vars.h"
 #include "scripts.h"
 #include "text/font.h"
 #include "text/msgcmd.h"
 #include "text/msgwin.h"
 #include "text/render.h"
+#include "save/global.h"
+#include "save/history.h"
+#include "save/modeflags.h"
+#include "save/skip.h"
+#include "save/stateimage.h"
 
 #include <gtest/gtest.h>
 #include <memory>
