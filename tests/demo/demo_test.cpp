@@ -10,6 +10,9 @@
 #include "platform/headless/headless.h"
 #include "platform/text.h"
 #include "graphics/picdecode.h"
+#include "save/history.h"
+#include "save/modeflags.h"
+#include "text/msgwin.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -134,7 +137,8 @@ TEST(DemoMenus, ChoiceBacklogCloseBoxAndQuit) {
         lastFrame = frame;
         if (frame == 2) HLqueueMouseMove(400, 320);
         click(frame, 10);  // start
-        click(frame, 61);  // the next page
+        click(frame, 61);   // the next page
+        click(frame, 131);  // the end of the story
         if (frame == 310) HLqueueMouseMove(300, 520);
         if (frame == 330) litWhileOver = shown(40);
         click(frame, 331);
@@ -161,7 +165,7 @@ TEST(DemoMenus, ChoiceBacklogCloseBoxAndQuit) {
     EXPECT_EQ(litWhileOver, 1);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(backlogShown, 1);
-    EXPECT_EQ(position, 8);
+    EXPECT_EQ(position, 0);  // of the two pages read, the first
     EXPECT_EQ(backlogAfterClose, 0);
     EXPECT_TRUE(popupShown);
     EXPECT_LT(lastFrame, 410u);  // quit through the popup, long before the run's end
@@ -217,7 +221,8 @@ TEST(DemoGolden, TheEndingMovie) {
     run.afterFrame = [&](uint32_t frame) {
         if (frame == 2) HLqueueMouseMove(400, 320);
         click(frame, 10);  // start
-        click(frame, 61);  // the next page
+        click(frame, 61);   // the next page
+        click(frame, 131);  // the end of the story
         if (frame == 310) HLqueueMouseMove(490, 520);
         click(frame, 331);
         if (frame == 340) playing = MOVslots[0].movie != 0;
@@ -237,7 +242,8 @@ TEST(DemoGolden, TheEndingMovieThroughAnInputFile) {
     const std::string dir = HARNtempDir();
     // The clicks of TheEndingMovie, each a frame later: an input line reaches the frame it names.
     std::ofstream(dir + "/clicks.txt") << "3 move 400 320\n11 button down left\n12 button up left\n"
-                                          "62 button down left\n63 button up left\n311 move 490 520\n"
+                                          "62 button down left\n63 button up left\n132 button down left\n"
+                                          "133 button up left\n311 move 490 520\n"
                                           "332 button down left\n333 button up left\n";
     const std::string run = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames 370 ";
     const int status = std::system(
@@ -249,4 +255,146 @@ TEST(DemoGolden, TheEndingMovieThroughAnInputFile) {
     std::vector<uint32_t> px((size_t)800 * 600);
     ASSERT_TRUE(PNGdecode((uint8_t*)px.data(), 4, 800 * 4, file.data(), file.size()));
     EXPECT_EQ(compareGolden("demo_movie", px.data(), 800, 600, 800), "");
+}
+
+namespace {
+constexpr uint8_t kKeyE = 0x12, kKeyD = 0x20;  // the skip and auto keys
+int32_t storyDelay() {
+    for (const MsgWin& w : MsgWinTable)
+        if (w.id == 2) return w.charDelay;
+    return -1;
+}
+void key(uint32_t frame, uint32_t at, uint8_t code) {
+    if (frame == at) HLqueueKey(code, 1);
+    if (frame == at + 1) HLqueueKey(code, 0);
+}
+// "start", both pages clicked through, then the run ends at `frames`.
+void readTheStory(const std::string& game, uint32_t frames, const std::function<void(uint32_t)>& more = {}) {
+    HarnessRun run{game, frames, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        if (frame == 2) HLqueueMouseMove(400, 320);
+        click(frame, 10);
+        click(frame, 61);
+        click(frame, 131);
+        if (more) more(frame);
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+}
+}  // namespace
+
+// The backlog lists the pages read; a line up replays the first page into the message
+// window, in the replay's colours, among the backlog's controls.
+TEST(DemoGolden, TheBacklogReplaysAPastPage) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    int32_t pages = -1, position = -1;
+    std::vector<uint32_t> screen;
+    readTheStory(demoCopy(), 200, [&](uint32_t frame) {
+        if (frame == 150) HLqueueMouseMove(300, 520);
+        click(frame, 170);  // the backlog
+        if (frame == 178) HLqueueMouseMove(710, 75);
+        click(frame, 184);  // a line up
+        if (frame == 195) {
+            pages = GlobalVars[180];
+            position = GlobalVars[181];
+            screen = HLscreen();
+        }
+    });
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(position, 0);
+    ASSERT_EQ(screen.size(), (size_t)800 * 600);
+    EXPECT_EQ(compareGolden("demo_backlog_replay", screen.data(), 800, 600, 800), "");
+}
+
+// A second run in the same folder: the pages read in the first are read pages now.
+// They type at the read pages' speed; the skip key (E) flies over them, drawing each
+// once with the skip badge, and stops at the choice; the auto key (D) turns them by
+// itself.
+TEST(DemoGolden, ReadPagesInSkipAndAutoMode) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    const std::string game = demoCopy();
+    int32_t firstReadState = -1, firstDelay = -1;
+    readTheStory(game, 150, [&](uint32_t frame) {
+        if (frame == 20) {
+            firstReadState = PageReadState;
+            firstDelay = storyDelay();
+        }
+    });
+    EXPECT_EQ(firstReadState, 0);
+    EXPECT_TRUE(std::filesystem::exists(game + "/Zam_gbl.dat"));
+
+    int32_t readState = -1, delay = -1, skipping = -1, stoppedAtChoice = -1;
+    std::vector<uint32_t> skipped;
+    HarnessRun run{game, 60, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        if (frame == 2) HLqueueMouseMove(400, 320);
+        click(frame, 10);
+        if (frame == 15) {
+            readState = PageReadState;
+            delay = storyDelay();
+        }
+        key(frame, 19, kKeyE);
+        if (frame == 21) {
+            skipping = (VmModeFlags & MF_SKIP) != 0;
+            skipped = HLscreen();
+        }
+        if (frame == 55) stoppedAtChoice = shown(42) == 1 && (VmModeFlags & MF_SKIP) == 0;
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(readState, 1);
+    EXPECT_LT(delay, firstDelay);
+    EXPECT_EQ(skipping, 1);
+    EXPECT_EQ(stoppedAtChoice, 1);
+    ASSERT_EQ(skipped.size(), (size_t)800 * 600);
+    EXPECT_EQ(compareGolden("demo_skip", skipped.data(), 800, 600, 800), "");
+
+    // Auto mode: no clicks after "start"; each page waits its time and turns.
+    int32_t autoOn = -1, choiceAt = -1;
+    HarnessRun autoRun{game, 400, {}};
+    autoRun.afterFrame = [&](uint32_t frame) {
+        if (frame == 2) HLqueueMouseMove(400, 320);
+        click(frame, 10);
+        key(frame, 14, kKeyD);
+        if (frame == 20) autoOn = (VmModeFlags & MF_AUTO) != 0;
+        if (choiceAt < 0 && shown(42) == 1) choiceAt = (int32_t)frame;
+    };
+    EXPECT_EQ(HARNrun(autoRun), kExitNormal);
+    EXPECT_EQ(autoOn, 1);
+    EXPECT_GT(choiceAt, 100);  // two waits of 60 ticks
+    EXPECT_LT(choiceAt, 250);
+}
+
+// The settings changed in one run (music 50, fast text) are the settings of the next,
+// kept in the global save in the game's folder: its settings screen shows them.
+TEST(DemoGolden, TheSettingsSurviveARestart) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    const std::string game = demoCopy();
+    HarnessRun first{game, 100, {}};
+    first.afterFrame = [&](uint32_t frame) {
+        if (frame == 2) HLqueueMouseMove(400, 370);  // settings
+        click(frame, 10);
+        if (frame == 15) HLqueueMouseMove(400, 300);  // music volume
+        click(frame, 20);
+        if (frame == 25) HLqueueMouseMove(400, 350);  // text speed
+        click(frame, 30);
+    };
+    EXPECT_EQ(HARNrun(first), kExitNormal);
+    ASSERT_TRUE(std::filesystem::exists(game + "/Zam_gbl.dat"));
+
+    int32_t music = -1, speed = -1;
+    HarnessRun second{game, 30, {}};
+    second.afterFrame = [&](uint32_t frame) {
+        if (frame == 1) {
+            music = GlobalVars[1];
+            speed = GlobalVars[214];
+        }
+        if (frame == 2) HLqueueMouseMove(400, 370);
+        click(frame, 10);
+        if (frame == 15) HLqueueMouseMove(600, 100);  // away from the items
+    };
+    EXPECT_EQ(HARNrun(second), kExitNormal);
+    EXPECT_EQ(music, 50);
+    EXPECT_EQ(speed, 1);
+    EXPECT_EQ(compareGolden("demo_settings_kept", HLscreen().data(), HLscreenWidth(), HLscreenHeight(),
+                            HLscreenWidth()),
+              "");
 }
