@@ -12,21 +12,31 @@
 #include "graphics/picdecode.h"
 #include "save/history.h"
 #include "save/modeflags.h"
+#include "save/slotsave.h"
+#include "save/stateimage.h"
 #include "text/msgwin.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+#include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 std::string compareGolden(const std::string& name, const uint32_t* px, int w, int h, int pitchPx) {
     return GOLDENcompareFile(KESTREL_SOURCE_DIR "/tests/golden/" + name + ".png", px, w, h, pitchPx);
+}
+
+// The last frame shown.
+std::string compareScreen(const std::string& name) {
+    return compareGolden(name, HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth());
 }
 
 bool haveJapaneseFaces() { return PLTfontFaces(nullptr, 0) > 0; }
@@ -59,7 +69,7 @@ TEST(DemoGolden, TitleScreen) {
         if (frame == 1) HLqueueMouseMove(400, 320);
     };
     EXPECT_EQ(HARNrun(run), kExitNormal);
-    EXPECT_EQ(compareGolden("demo_title", HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth()), "");
+    EXPECT_EQ(compareScreen("demo_title"), "");
 }
 
 // "start" clicked on the title, then the two pages of story text, typed into the window
@@ -78,8 +88,7 @@ TEST(DemoGolden, PagesAndTheClickBetweenThem) {
     EXPECT_EQ(HARNrun(run), kExitNormal);
     ASSERT_EQ(page1.size(), (size_t)800 * 600);
     EXPECT_EQ(compareGolden("text_demo_page1", page1.data(), 800, 600, 800), "");
-    EXPECT_EQ(compareGolden("text_demo_page2", HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth()),
-              "");
+    EXPECT_EQ(compareScreen("text_demo_page2"), "");
 }
 
 // The same clicks from outside: kestrel --headless --input turns the page, and its
@@ -122,7 +131,7 @@ TEST(DemoGolden, TheChoice) {
         if (frame == 410) HLqueueMouseMove(300, 520);
     };
     EXPECT_EQ(HARNrun(run), kExitNormal);
-    EXPECT_EQ(compareGolden("demo_choice", HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth()), "");
+    EXPECT_EQ(compareScreen("demo_choice"), "");
 }
 
 // "start" on the title; after the story a button menu offers two choices; the first
@@ -165,7 +174,7 @@ TEST(DemoMenus, ChoiceBacklogCloseBoxAndQuit) {
     EXPECT_EQ(litWhileOver, 1);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(backlogShown, 1);
-    EXPECT_EQ(position, 0);  // of the two pages read, the first
+    EXPECT_EQ(position, 1);  // of the three pages in the history (the choice's the newest), the second
     EXPECT_EQ(backlogAfterClose, 0);
     EXPECT_TRUE(popupShown);
     EXPECT_LT(lastFrame, 410u);  // quit through the popup, long before the run's end
@@ -179,7 +188,7 @@ TEST(DemoMenus, TitleSettingsAndQuit) {
     HarnessRun run{demoCopy(), 1000, {}};
     run.afterFrame = [&](uint32_t frame) {
         lastFrame = frame;
-        if (frame == 2) HLqueueMouseMove(400, 370);  // settings
+        if (frame == 2) HLqueueMouseMove(400, 420);  // settings
         click(frame, 10);
         if (frame == 15) {
             settingsShown = shown(48);
@@ -199,7 +208,7 @@ TEST(DemoMenus, TitleSettingsAndQuit) {
         click(frame, 50);
         if (frame == 55) {
             titleAgain = shown(43);
-            HLqueueMouseMove(400, 420);  // quit
+            HLqueueMouseMove(400, 470);  // quit
         }
         click(frame, 60);
     };
@@ -282,8 +291,9 @@ void readTheStory(const std::string& game, uint32_t frames, const std::function<
 }
 }  // namespace
 
-// The backlog lists the pages read; a line up replays the first page into the message
-// window, in the replay's colours, among the backlog's controls.
+// The backlog lists the pages read, the choice's page the newest; a line up replays the
+// second page into the message window, in the replay's colours, among the backlog's
+// controls.
 TEST(DemoGolden, TheBacklogReplaysAPastPage) {
     if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
     int32_t pages = -1, position = -1;
@@ -299,8 +309,8 @@ TEST(DemoGolden, TheBacklogReplaysAPastPage) {
             screen = HLscreen();
         }
     });
-    EXPECT_EQ(pages, 2);
-    EXPECT_EQ(position, 0);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(position, 1);
     ASSERT_EQ(screen.size(), (size_t)800 * 600);
     EXPECT_EQ(compareGolden("demo_backlog_replay", screen.data(), 800, 600, 800), "");
 }
@@ -370,7 +380,7 @@ TEST(DemoGolden, TheSettingsSurviveARestart) {
     const std::string game = demoCopy();
     HarnessRun first{game, 100, {}};
     first.afterFrame = [&](uint32_t frame) {
-        if (frame == 2) HLqueueMouseMove(400, 370);  // settings
+        if (frame == 2) HLqueueMouseMove(400, 420);  // settings
         click(frame, 10);
         if (frame == 15) HLqueueMouseMove(400, 300);  // music volume
         click(frame, 20);
@@ -387,14 +397,128 @@ TEST(DemoGolden, TheSettingsSurviveARestart) {
             music = GlobalVars[1];
             speed = GlobalVars[214];
         }
-        if (frame == 2) HLqueueMouseMove(400, 370);
+        if (frame == 2) HLqueueMouseMove(400, 420);
         click(frame, 10);
         if (frame == 15) HLqueueMouseMove(600, 100);  // away from the items
     };
     EXPECT_EQ(HARNrun(second), kExitNormal);
     EXPECT_EQ(music, 50);
     EXPECT_EQ(speed, 1);
-    EXPECT_EQ(compareGolden("demo_settings_kept", HLscreen().data(), HLscreenWidth(), HLscreenHeight(),
-                            HLscreenWidth()),
-              "");
+    EXPECT_EQ(compareScreen("demo_settings_kept"), "");
+}
+
+namespace {
+// From the story's end: the choice's "save" item, then slot `slot` (0 to 2) of the save
+// screen, from frame `at`; the screen shows the slot's new date afterwards.
+void saveAtTheChoice(uint32_t frame, uint32_t at, int32_t slot) {
+    if (frame == at) HLqueueMouseMove(400, 520);
+    click(frame, at + 10);
+    if (frame == at + 15) HLqueueMouseMove(400, 200 + 100 * slot);
+    click(frame, at + 25);
+}
+// On the title: "continue", then slot 1 of the load screen.
+void loadSlotOneFromTheTitle(uint32_t frame) {
+    if (frame == 2) HLqueueMouseMove(400, 370);
+    click(frame, 10);
+    if (frame == 15) HLqueueMouseMove(400, 200);
+    click(frame, 25);
+}
+int32_t newestPage() {
+    return PageHistory.count > 0 ? (int32_t)(PageHistory.entries[PageHistory.count - 1] & 0xFFFFFFFu) : -1;
+}
+}  // namespace
+
+// A page saved in one run is loaded from the title of the next: "continue", the slot,
+// and the choice page comes back as it was saved, its history with it.
+TEST(DemoGolden, APageSavedAndLoadedFromTheTitle) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    const std::string game = demoCopy();
+    readTheStory(game, 200, [&](uint32_t frame) { saveAtTheChoice(frame, 150, 0); });
+    ASSERT_EQ(std::filesystem::file_size(game + "/Save/Zam_s00.dat"), kSlotFileSize);
+
+    int32_t page = -1, pages = -1;
+    HarnessRun run{game, 80, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        loadSlotOneFromTheTitle(frame);
+        if (frame == 60) {
+            pages = PageHistory.count;
+            page = newestPage();
+        }
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(page, 3);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(compareScreen("demo_saved_reloaded"), "");
+}
+
+namespace {
+// Whether slot 0 of the game's folder reads as a valid save, by the engine in a short run.
+bool slotZeroValid(const std::string& game) {
+    bool valid = false;
+    HarnessRun run{game, 2, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        static SaveStateImage image;
+        if (frame == 1) valid = SAVreadSlot(0, &image, nullptr);
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    return valid;
+}
+}  // namespace
+
+// The game saved into slot 1 again and again (the choice's "save", the slot, back) by a
+// kestrel process killed by SIGKILL at a random moment, so now and then in the middle of
+// writing: the slot always holds a whole save, the earlier one or the new, and it loads.
+TEST(DemoSaves, ASaveKilledMidWriteLeavesThePreviousSaveLoadable) {
+    const std::string game = demoCopy();
+    readTheStory(game, 200, [&](uint32_t frame) { saveAtTheChoice(frame, 150, 0); });
+    ASSERT_TRUE(slotZeroValid(game));
+
+    const std::string dir = HARNtempDir();
+    {
+        std::ofstream in(dir + "/saves.txt");
+        in << "3 move 400 320\n11 button down left\n12 button up left\n62 button down left\n"
+              "63 button up left\n132 button down left\n133 button up left\n";
+        for (uint32_t i = 0, f = 150; i < 2000; i++, f += 12)
+            in << f << " move 400 520\n" << f + 1 << " button down left\n" << f + 2 << " button up left\n"
+               << f + 4 << " move 400 200\n" << f + 5 << " button down left\n" << f + 6 << " button up left\n"
+               << f + 8 << " button down left\n" << f + 9 << " button up left\n";
+    }
+    const uint32_t seed = std::random_device{}();
+    std::mt19937 random(seed);
+    const std::string input = dir + "/saves.txt";
+    for (int32_t attempt = 0; attempt < 5; attempt++) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execl(KESTREL_BINARY_DIR "/kestrel", "kestrel", "--headless", "--frames", "30000", "--input",
+                  input.c_str(), game.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        // The saves start a quarter of a second in and come every few milliseconds.
+        usleep(std::uniform_int_distribution<useconds_t>(250000, 1000000)(random));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended before it was killed; seed " << seed;
+        EXPECT_EQ(std::filesystem::file_size(game + "/Save/Zam_s00.dat"), kSlotFileSize) << "seed " << seed;
+        EXPECT_TRUE(slotZeroValid(game)) << "attempt " << attempt << ", seed " << seed;
+    }
+
+    // And it loads from the title: the choice's page comes back.
+    int32_t page = -1;
+    bool choiceShown = false;
+    HarnessRun run{game, 60, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        loadSlotOneFromTheTitle(frame);
+        if (frame == 55) {
+            page = newestPage();
+            choiceShown = shown(42) == 1;
+        }
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(page, 3);
+    EXPECT_TRUE(choiceShown);
 }
