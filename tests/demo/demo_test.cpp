@@ -5,6 +5,7 @@
 #include "graphics/cell.h"
 #include "script/vars.h"
 #include "sound/movie.h"
+#include "sound/sndcmd.h"
 #include "golden.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
@@ -12,6 +13,7 @@
 #include "graphics/picdecode.h"
 #include "save/history.h"
 #include "save/modeflags.h"
+#include "save/ring.h"
 #include "save/slotsave.h"
 #include "save/stateimage.h"
 #include "text/msgwin.h"
@@ -268,6 +270,7 @@ TEST(DemoGolden, TheEndingMovieThroughAnInputFile) {
 
 namespace {
 constexpr uint8_t kKeyE = 0x12, kKeyD = 0x20;  // the skip and auto keys
+// The character delay of the story's message window (id 2).
 int32_t storyDelay() {
     for (const MsgWin& w : MsgWinTable)
         if (w.id == 2) return w.charDelay;
@@ -429,7 +432,8 @@ int32_t newestPage() {
 }  // namespace
 
 // A page saved in one run is loaded from the title of the next: "continue", the slot,
-// and the choice page comes back as it was saved, its history with it.
+// and the choice page comes back as it was saved, its history and its music (by the
+// music's registry key) with it.
 TEST(DemoGolden, APageSavedAndLoadedFromTheTitle) {
     if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
     const std::string game = demoCopy();
@@ -437,17 +441,23 @@ TEST(DemoGolden, APageSavedAndLoadedFromTheTitle) {
     ASSERT_EQ(std::filesystem::file_size(game + "/Save/Zam_s00.dat"), kSlotFileSize);
 
     int32_t page = -1, pages = -1;
+    uint32_t music = 0;
+    std::string bgm;
     HarnessRun run{game, 80, {}};
     run.afterFrame = [&](uint32_t frame) {
         loadSlotOneFromTheTitle(frame);
         if (frame == 60) {
             pages = PageHistory.count;
             page = newestPage();
+            music = CurrentMusic.fileId;
+            bgm = BgmName;
         }
     };
     EXPECT_EQ(HARNrun(run), kExitNormal);
     EXPECT_EQ(page, 3);
     EXPECT_EQ(pages, 3);
+    EXPECT_EQ(music, 21u);  // "Sound\\bgm.ogg", id 20
+    EXPECT_NE(bgm.find("bgm"), std::string::npos) << bgm;
     EXPECT_EQ(compareScreen("demo_saved_reloaded"), "");
 }
 
@@ -521,4 +531,88 @@ TEST(DemoSaves, ASaveKilledMidWriteLeavesThePreviousSaveLoadable) {
     EXPECT_EQ(HARNrun(run), kExitNormal);
     EXPECT_EQ(page, 3);
     EXPECT_TRUE(choiceShown);
+}
+
+// The popup's "the page before" steps back through the memory saves, one page a time:
+// from the choice to the second page, then to the first, which waits for its click
+// again, the choice's items gone; clicks go on from there to the choice again.
+TEST(DemoSaves, ThePopupStepsBackThroughTheMemorySaves) {
+    int32_t ring = -1, afterOne = -1, afterTwo = -1, onAgain = -1, choiceGone = -1, choiceAgain = -1;
+    bool popup = false;
+    readTheStory(demoCopy(), 330, [&](uint32_t frame) {
+        if (frame == 150) {
+            ring = RingTop;
+            HLqueueCloseBox();
+        }
+        if (frame == 155) {
+            popup = shown(900) == 1;
+            HLqueueMouseMove(400, 324);  // the page before
+        }
+        click(frame, 160);
+        if (frame == 170) {
+            afterOne = newestPage();
+            HLqueueCloseBox();
+        }
+        click(frame, 180);
+        if (frame == 190) {
+            afterTwo = newestPage();
+            choiceGone = shown(42) == 0;
+            HLqueueMouseMove(400, 100);
+        }
+        click(frame, 200);
+        if (frame == 250) onAgain = newestPage();
+        click(frame, 270);
+        if (frame == 320) choiceAgain = shown(42) == 1 && newestPage() == 3;
+    });
+    EXPECT_EQ(ring, 3);  // one memory save a page
+    EXPECT_TRUE(popup);
+    EXPECT_EQ(afterOne, 2);
+    EXPECT_EQ(afterTwo, 1);
+    EXPECT_EQ(onAgain, 2);
+    EXPECT_EQ(choiceGone, 1);
+    EXPECT_EQ(choiceAgain, 1);
+}
+
+namespace {
+// Pixels of the colour (0xRRGGBB) in the screen's rectangle.
+int32_t pixelsOf(uint32_t rgb, int x, int y, int w, int h) {
+    int32_t n = 0;
+    const std::vector<uint32_t>& s = HLscreen();
+    for (int r = y; r < y + h; r++)
+        for (int c = x; c < x + w; c++) n += (s[(size_t)r * 800 + c] & 0xFFFFFFu) == rgb;
+    return n;
+}
+}  // namespace
+
+// Choices are remembered across runs in the global save: in a second run the choice
+// shows the backlog item, taken in the first, in the taken choices' colour, and the
+// ending, flagged once the backlog was seen, in the flagged colour; the save item,
+// never taken, stays in the normal one.
+TEST(DemoSaves, ChoicesAreRememberedAcrossRuns) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    const std::string game = demoCopy();
+    readTheStory(game, 200, [&](uint32_t frame) {
+        if (frame == 150) HLqueueMouseMove(300, 520);
+        click(frame, 160);  // the backlog
+        if (frame == 170) HLqueueMouseMove(710, 45);
+        click(frame, 180);  // its close button
+    });
+    // The normal, taken and flagged colours of the caption colour (12) in the engine's
+    // first three colour tables.
+    constexpr uint32_t kNormal = 0xFFA000, kTaken = 0x882800, kFlagged = 0xFF90F0;
+    int32_t counts[3][3] = {};
+    readTheStory(game, 160, [&](uint32_t frame) {
+        if (frame == 150) HLqueueMouseMove(400, 100);  // over none of the items
+        if (frame == 155)
+            for (int i = 0; i < 3; i++) {
+                const uint32_t colours[3] = {kNormal, kTaken, kFlagged};
+                for (int c = 0; c < 3; c++) counts[i][c] = pixelsOf(colours[c], 220 + 120 * i, 500, 120, 40);
+            }
+    });
+    EXPECT_EQ(counts[0][0], 0);
+    EXPECT_GT(counts[0][1], 100);  // the backlog: taken
+    EXPECT_GT(counts[1][0], 100);  // save: normal
+    EXPECT_EQ(counts[1][1] + counts[1][2], 0);
+    EXPECT_EQ(counts[2][0], 0);
+    EXPECT_GT(counts[2][2], 100);  // the ending: flagged
 }
