@@ -41,6 +41,15 @@ std::string compareScreen(const std::string& name) {
     return compareGolden(name, HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth());
 }
 
+// Pixels of the colour (0xRRGGBB) in the screen's rectangle.
+int32_t pixelsOf(uint32_t rgb, int x, int y, int w, int h) {
+    int32_t n = 0;
+    const std::vector<uint32_t>& s = HLscreen();
+    for (int r = y; r < y + h; r++)
+        for (int c = x; c < x + w; c++) n += (s[(size_t)r * 800 + c] & 0xFFFFFFu) == rgb;
+    return n;
+}
+
 bool haveJapaneseFaces() { return PLTfontFaces(nullptr, 0) > 0; }
 
 // A fresh copy of build/demo (its archives) in this test's own folder.
@@ -431,9 +440,11 @@ int32_t newestPage() {
 }
 }  // namespace
 
-// A page saved in one run is loaded from the title of the next: "continue", the slot,
-// and the choice page comes back as it was saved, its history and its music (by the
-// music's registry key) with it.
+// A page saved in one run is loaded from the title of the next: "continue" shows the
+// slot with the date of saving (the virtual calendar starts at 2000-01-01 00:00:00; the
+// save was made 2.6 s in) and a thumbnail of its page, the other slots empty; a click
+// on the slot, and the choice page comes back as it was saved, its history and its
+// music (by the music's registry key) with it.
 TEST(DemoGolden, APageSavedAndLoadedFromTheTitle) {
     if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
     const std::string game = demoCopy();
@@ -443,9 +454,17 @@ TEST(DemoGolden, APageSavedAndLoadedFromTheTitle) {
     int32_t page = -1, pages = -1;
     uint32_t music = 0;
     std::string bgm;
+    std::vector<int32_t> dates;
+    int32_t thumbnailPixels = -1, emptyThumbnailPixels = -1;
     HarnessRun run{game, 80, {}};
     run.afterFrame = [&](uint32_t frame) {
         loadSlotOneFromTheTitle(frame);
+        if (frame == 20) {
+            dates.assign(GlobalVars + 240, GlobalVars + 258);
+            // Slot 1's thumbnail at (208, 158), 112 x 84: the page, not the black it is on.
+            thumbnailPixels = 112 * 84 - pixelsOf(0, 208, 158, 112, 84);
+            emptyThumbnailPixels = 112 * 84 - pixelsOf(0, 208, 258, 112, 84);
+        }
         if (frame == 60) {
             pages = PageHistory.count;
             page = newestPage();
@@ -456,6 +475,13 @@ TEST(DemoGolden, APageSavedAndLoadedFromTheTitle) {
     EXPECT_EQ(HARNrun(run), kExitNormal);
     EXPECT_EQ(page, 3);
     EXPECT_EQ(pages, 3);
+    const std::vector<int32_t> stamp{2000, 1, 1, 0, 0, 2};
+    ASSERT_EQ(dates.size(), 18u);
+    EXPECT_EQ(std::vector<int32_t>(dates.begin(), dates.begin() + 6), stamp);
+    EXPECT_EQ(dates[7], 0);  // slots 2 and 3: month 0, empty
+    EXPECT_EQ(dates[13], 0);
+    EXPECT_GT(thumbnailPixels, 112 * 84 / 2);
+    EXPECT_EQ(emptyThumbnailPixels, 0);
     EXPECT_EQ(music, 21u);  // "Sound\\bgm.ogg", id 20
     EXPECT_NE(bgm.find("bgm"), std::string::npos) << bgm;
     EXPECT_EQ(compareScreen("demo_saved_reloaded"), "");
@@ -572,17 +598,6 @@ TEST(DemoSaves, ThePopupStepsBackThroughTheMemorySaves) {
     EXPECT_EQ(choiceGone, 1);
     EXPECT_EQ(choiceAgain, 1);
 }
-
-namespace {
-// Pixels of the colour (0xRRGGBB) in the screen's rectangle.
-int32_t pixelsOf(uint32_t rgb, int x, int y, int w, int h) {
-    int32_t n = 0;
-    const std::vector<uint32_t>& s = HLscreen();
-    for (int r = y; r < y + h; r++)
-        for (int c = x; c < x + w; c++) n += (s[(size_t)r * 800 + c] & 0xFFFFFFu) == rgb;
-    return n;
-}
-}  // namespace
 
 // Choices are remembered across runs in the global save: in a second run the choice
 // shows the backlog item, taken in the first, in the taken choices' colour, and the
