@@ -88,7 +88,6 @@ bool bareName(const char* name, size_t size) {
 }  // namespace
 
 void SAVcaptureState(uint32_t attributes) {
-    SAVrearmRing(attributes);
     SaveStateImage& im = StateImage;
     const bool full = !(attributes & (kAttrNoSnapshot | kAttrNoHistory));
     if (full) {
