@@ -107,6 +107,11 @@ void SAVafterRestore() {
     g_callScript[0] = g_callLabel[0] = 0;
 }
 
+bool SAVpendingCallFile(char* out, size_t cap) {
+    if (!g_callLabel[0] && !g_callScript[0]) return false;
+    return FLOWcallFileName(g_callScript, out, cap);
+}
+
 void SAVresetSlots() { g_callScript[0] = g_callLabel[0] = 0; }
 
 // ------------------------------------------------------------------ commands

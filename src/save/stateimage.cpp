@@ -190,16 +190,30 @@ int32_t loadAt(const char* name, int32_t offset) {
     return s && VMoffsetInCode(s, offset) ? slot : 0;
 }
 
-// Every script the image names loads and holds its offset, before anything is torn down.
+// Loads and pins a script, so that no later load evicts it before the restore ends.
+bool pinLoad(const char* name, int32_t offset) {
+    const int32_t slot = loadAt(name, offset);
+    SCRpin(slot);
+    return slot != 0;
+}
+
+// Every script the image names (and the call after the load) loads and holds its
+// offset, before anything is torn down; all stay pinned until the restore ends.
 bool scriptsLoad(const SaveStateImage& im) {
     for (int32_t i = 0; i < kImageCells; i++) {
         const CellRec& c = im.cells[i].cell;
         if (!im.cellList[i] || (c.extMode != 1 && c.srcSurface == -1) || (int32_t)c.nextToken < 0) continue;
-        if (!loadAt(c.scriptName, (int32_t)c.nextToken)) return false;
+        if (!pinLoad(c.scriptName, (int32_t)c.nextToken)) return false;
     }
     const CallFrame& page = im.stacks[kMainCallStack][im.depths[kMainCallStack] - 1];
-    return loadAt(page.name, 0) != 0;
+    if (!pinLoad(page.name, 0)) return false;
+    char call[kNameSize];
+    return !SAVpendingCallFile(call, sizeof call) || pinLoad(call, 0);
 }
+
+struct Unpin {
+    ~Unpin() { SCRunpinAll(); }
+};
 
 void replayPicture(int32_t s, int32_t j) {
     const uint32_t slotWord = PicHistory.slots[s];
@@ -321,6 +335,7 @@ bool resumeMainContext() {
 }  // namespace
 
 int32_t PAGErestoreState(const SaveStateImage& im) {
+    const Unpin unpin;
     std::string why;
     if (!SAVcheckImage(im, &why) || !scriptsLoad(im)) {
         DBGprint("State image refused: %s\n", why.empty() ? "a script does not load" : why.c_str());

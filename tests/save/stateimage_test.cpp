@@ -213,3 +213,18 @@ TEST_F(CaptureTest, IMStopClearsTheMusicRecordOnly) {
     EXPECT_EQ(StateImage.music.format, 0);
     EXPECT_EQ(StateImage.music.params.volumeL, 0);
 }
+
+// A restore pins the scripts it checked so that no load in between evicts them.
+TEST(ScriptPins, APinnedScriptOutlivesEvictionUntilUnpinned) {
+    APPresetAll();
+    TokenAsm a;
+    a.cmd(kEnd, 0);
+    const int32_t kept = loadImage("kept.gks", a.bytes());
+    ASSERT_LT(kept, 0);
+    SCRpin(kept);
+    for (int32_t i = 0; i < 70; i++) ASSERT_NE(loadImage("s" + std::to_string(i) + ".gks", a.bytes()), 0);
+    EXPECT_EQ(SCRfindSlot(-1, "kept.gks"), kept);
+    SCRunpinAll();
+    for (int32_t i = 0; i < 70; i++) ASSERT_NE(loadImage("t" + std::to_string(i) + ".gks", a.bytes()), 0);
+    EXPECT_EQ(SCRfindSlot(-1, "kept.gks"), 0);
+}
