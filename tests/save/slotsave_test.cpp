@@ -213,6 +213,39 @@ TEST_F(SlotTest, BadSlotFilesReadAsEmptyAndChangeNothing) {
     EXPECT_EQ(CallDepths[kMainCallStack], 0);
 }
 
+TEST_F(SlotTest, ACallAfterTheLoadEntersItsLabelFromTheRestoredPage) {
+    TokenAsm a;
+    a.cmd(kEnd, 0).cmd(kEnd, 0).label("Go").cmd(kEnd, 0);
+    const int32_t after = loadImage("after.gks", a.bytes());
+    ASSERT_NE(after, 0);
+    start(1);
+    start(2);
+    CALLcmd("ISave", {3});
+    GlobalVars[100] = 9;
+    // A script that does not load refuses the whole load; the game is unchanged.
+    CALLcmd("ILoadCall", {3, "absent", "Go"});
+    EXPECT_EQ(SAVperformLoad(), 0);
+    EXPECT_EQ(GlobalVars[100], 9);
+    EXPECT_EQ(CallDepths[kMainCallStack], 0);
+    // The scheduler serves the load at the start of a tick, after the main context ran.
+    CALLcmd("ILoadCall", {3, "after", "Go"});
+    VmNextToken = VMposOfOffset(8);
+    EXPECT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(GlobalVars[100], 0);
+    const CellRec* m = CELLget(kMainContext);
+    EXPECT_EQ(m->scriptSlot, after);
+    EXPECT_EQ(m->nextToken, VMposOfOffset(16));
+    // It returns to the start of the restored page.
+    ASSERT_EQ(CallDepths[kMainCallStack], 1);
+    EXPECT_STREQ(CallStacks[kMainCallStack][0].name, "main.gks");
+    EXPECT_EQ(CallStacks[kMainCallStack][0].offset, 64);
+    // The texts are used once.
+    VmRequests = 0x01000003u;
+    EXPECT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(CELLget(kMainContext)->scriptSlot, slot);
+    EXPECT_EQ(CallDepths[kMainCallStack], 0);
+}
+
 TEST_F(SlotTest, AWriterKilledMidSaveLeavesThePreviousSave) {
     start(1);
     CALLcmd("ISave", {9});
