@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (image.historyCount < 0 || image.historyCount > kHistoryMax) std::abort();
         for (int32_t s = 0; s < kCallStacks; s++)
             if (image.depths[s] < 0 || image.depths[s] > kCallDepth) std::abort();
+        const int32_t warmup = image.chip.w[kChipWarmUp];
+        if (image.chip.w[kChipRoot] > 0 && (warmup < 0 || warmup > kWarmupMax)) std::abort();
     } else if (why.empty()) {
         std::abort();
     }

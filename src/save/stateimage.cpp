@@ -1,31 +1,28 @@
 #include "save/stateimage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/inputcmd.h"
 #include "base/checked.h"
+#include "effects/chip.h"
+#include "effects/chipview.h"
 #include "effects/colfilter.h"
-#include "save/modeflags.h"
-#include "save/pagetable.h"
-#include "script/vmstack.h"
-#include "sound/sndcmd.h"
+#include "graphics/celltask.h"
 #include "graphics/compose.h"
 #include "save/global.h"
 #include "save/history.h"
-#include "save/registry.h"
-#include "save/ring.h"
-#include "save/slotsave.h"
-#include "save/global.h"
-#include "save/history.h"
 #include "save/modeflags.h"
+#include "save/pagetable.h"
 #include "save/registry.h"
 #include "save/ring.h"
 #include "save/slotsave.h"
 #include "script/debug.h"
-#include "graphics/celltask.h"
 #include "script/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
+#include "script/vmstack.h"
+#include "sound/sndcmd.h"
 
 SaveStateImage StateImage;
 
@@ -33,7 +30,6 @@ namespace {
 
 constexpr uint32_t kAttrNoSnapshot = 1u << 0;
 constexpr uint32_t kAttrNoHistory = 1u << 16;
-constexpr int32_t kWarmupMax = 10000;  // a bound added: each cycle runs every emitter
 
 void captureCell(int32_t entry) {
     ImageCell& out = StateImage.cells[entry];
@@ -95,8 +91,12 @@ void SAVcaptureState(uint32_t attributes) {
         im.pictures = PicHistory;
         std::memcpy(im.cellList, SnapshotCellList, sizeof im.cellList);
         for (int32_t i = 0; i < kImageCells; i++) captureCell(i);
-        // No particle emitter exists yet: the block stays as zeros.
-        std::memset(im.chip, 0, sizeof im.chip);
+        std::memset(&im.chip, 0, sizeof im.chip);
+        for (int32_t i = 1; i <= kChipSlots; i++)
+            if (CHIPisEmitter(i)) {
+                im.chip = ChipTable[i];
+                break;
+            }
     }
     if (!(attributes & kAttrNoHistory)) {
         std::memcpy(im.historyEntries, PageHistory.entries, sizeof im.historyEntries);
@@ -156,9 +156,9 @@ bool SAVcheckImage(const SaveStateImage& im, std::string* why) {
         const int32_t next = (int32_t)c.nextToken;
         if (next < -1 || (next >= 0 && (next % 8 != 0 || !c.scriptName[0]))) return fail(why, "cell code offset", i);
     }
-    const int32_t warmup = (int32_t)((uint32_t)im.chip[24] | (uint32_t)im.chip[25] << 8 |
-                                     (uint32_t)im.chip[26] << 16 | (uint32_t)im.chip[27] << 24);
-    if (warmup < 0 || warmup > kWarmupMax) return fail(why, "emitter warm-up count");
+    // The emitter block: only an emitter (root above 0) is re-created, and it warms up.
+    const int32_t warmup = im.chip.w[kChipWarmUp];
+    if (im.chip.w[kChipRoot] > 0 && (warmup < 0 || warmup > kWarmupMax)) return fail(why, "emitter warm-up count");
     if (im.historyCount < 0 || im.historyCount > kHistoryMax) return fail(why, "history count");
     if (im.currentPageId != -1 && (int32_t)((uint32_t)im.currentPageId & kPageNumberMask) >= kPageCount)
         return fail(why, "current page");
@@ -209,6 +209,20 @@ bool scriptsLoad(const SaveStateImage& im) {
     if (!pinLoad(page.name, 0)) return false;
     char call[kNameSize];
     return !SAVpendingCallFile(call, sizeof call) || pinLoad(call, 0);
+}
+
+// The saved emitter comes back in a new slot and runs its warm-up cycles.
+void restoreEmitter(const ChipSlot& saved) {
+    // Deliberately differs: the original re-created any block whose root was not
+    // negative, so an all-zero block became an emitter that later freed cell 0.
+    if (saved.w[kChipRoot] <= 0) return;
+    const int32_t i = CHIPallocSlot(0);
+    if (!i) return;
+    ChipTable[i] = saved;
+    ChipTable[i].w[kChipIndex] = ChipTable[i].w[kChipRoot] = i;
+    CHIPresetView();
+    for (int32_t n = std::min(saved.w[kChipWarmUp], kWarmupMax); n > 0; n -= kChipMaxCycles)
+        CHIPupdateMany(std::min(n, kChipMaxCycles));
 }
 
 struct Unpin {
@@ -347,7 +361,7 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
     for (int32_t i = 0; i < kImageCells; i++)
         if (SnapshotCellList[i] && SnapshotCellList[i] <= (uint32_t)kCellCount)
             CELLfreeContext((int32_t)SnapshotCellList[i] - 1);
-    // The particle emitter is not re-created: its block is saved empty (README).
+    CHIPfree(0);
 
     CurrentMusic = im.music;
     if (const char* music = CurrentMusic.fileId ? PAGEfileNameById(CurrentMusic.fileId) : nullptr) {
@@ -358,6 +372,7 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
     PicHistory = im.pictures;
     replayPictures();
     if (!restoreCells(im)) return 0;
+    restoreEmitter(im.chip);
 
     std::memcpy(PageHistory.entries, im.historyEntries, sizeof PageHistory.entries);
     std::memcpy(PageHistory.choices, im.historyChoices, sizeof PageHistory.choices);

@@ -16,6 +16,7 @@
 #include "imagewriter.h"
 #include "scripts.h"
 #include "app/entry.h"
+#include "effects/chip.h"
 #include "files/mask.h"
 #include "files/path.h"
 #include "platform/hostfs.h"
@@ -244,6 +245,66 @@ TEST_F(SlotTest, ACallAfterTheLoadEntersItsLabelFromTheRestoredPage) {
     EXPECT_EQ(SAVperformLoad(), 1);
     EXPECT_EQ(CELLget(kMainContext)->scriptSlot, slot);
     EXPECT_EQ(CallDepths[kMainCallStack], 0);
+}
+
+TEST_F(SlotTest, AParticleEmitterSurvivesASaveAndWarmsUp) {
+    // Slot 1 freed, so the lowest-numbered emitter is slot 2's.
+    ASSERT_EQ(CHIPallocSlot(0), 1);
+    ASSERT_EQ(CHIPallocSlot(0), 2);
+    CHIPfree(1);
+    int32_t* e = ChipTable[2].w;
+    e[kChipEmitKind] = 1;  // spawn one particle a cycle
+    e[kChipPeriod] = 1;
+    e[kChipEmitCount] = 1;
+    e[kChipParticleKind] = 2;
+    e[kChipCellFirst] = 600;
+    e[kChipCellStep] = 1;
+    e[kChipCellEnd] = 700;
+    e[kChipWarmUp] = 5;
+    e[49] = 768;
+    start(1);
+    EXPECT_EQ(StateImage.chip.w[kChipIndex], 2);
+    EXPECT_EQ(StateImage.chip.w[49], 768);
+    CALLcmd("ISave", {3});
+    // The game goes on: particles come and the emitter goes.
+    CHIPupdateMany(3);
+    CALLcmd("ChipDel", {2});
+    ASSERT_EQ(ChipLiveCount, 0);
+    CHIPallocSlot(0);
+    VmRequests = 0x01000003u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    // Back in the first free slot, with its words, after five cycles: five particles.
+    ASSERT_TRUE(CHIPisEmitter(1));
+    EXPECT_EQ(ChipTable[1].w[kChipIndex], 1);
+    EXPECT_EQ(ChipTable[1].w[49], 768);
+    EXPECT_EQ(ChipLiveCount, 6);
+    for (int32_t i = 2; i <= 6; i++) {
+        EXPECT_EQ(ChipTable[i].w[kChipRoot], 1) << i;
+        EXPECT_EQ(ChipTable[i].w[kChipCell], 598 + i) << i;  // the range's cells in turn
+    }
+
+    // Warm-ups beyond one request's cycles run whole: a period no cycle reaches counts them.
+    CHIPfree(0);
+    ASSERT_EQ(CHIPallocSlot(0), 1);
+    ChipTable[1].w[kChipPeriod] = 10001;
+    ChipTable[1].w[kChipWarmUp] = 5000;
+    start(2);
+    CALLcmd("ISave", {4});
+    VmRequests = 0x01000004u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(ChipTable[1].w[kChipTimer], 5000);
+
+    // A block without an emitter brings none back, and the running ones go.
+    CHIPfree(0);
+    start(2);
+    CALLcmd("ISave", {5});
+    ASSERT_EQ(StateImage.chip.w[kChipRoot], 0);
+    ASSERT_EQ(CHIPallocSlot(0), 1);
+    CELLallocContext(0);
+    VmRequests = 0x01000005u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(ChipLiveCount, 0);
+    EXPECT_NE(CELLget(0), nullptr);
 }
 
 TEST_F(SlotTest, AWriterKilledMidSaveLeavesThePreviousSave) {

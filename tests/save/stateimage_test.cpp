@@ -100,7 +100,8 @@ TEST(StateImage, HostileFieldsAreRefused) {
         {"cursor name with a drive", [](auto& b) { std::memcpy(&b[105516], "C:x.cur", 8); }},
         {"event count", [](auto& b) { SUPput32(b, 172856 + 8, 17); }},
         {"map element count", [](auto& b) { SUPput32(b, 177292, 65); }},
-        {"emitter warm-up count", [](auto& b) { SUPput32(b, 36188 + 24, 0x7FFFFFFF); }},
+        {"emitter warm-up count", [](auto& b) { SUPput32(b, 36188 + 4, 1), SUPput32(b, 36188 + 24, 10001); }},
+        {"negative warm-up count", [](auto& b) { SUPput32(b, 36188 + 4, 9), SUPput32(b, 36188 + 24, (uint32_t)-1); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> b = good;
@@ -109,9 +110,11 @@ TEST(StateImage, HostileFieldsAreRefused) {
         EXPECT_FALSE(SAVcheckImage(fromBytes(b), &why)) << c.what;
         EXPECT_FALSE(why.empty()) << c.what;
     }
-    // A cell that was not there at capture (source -1) is not checked: it is not re-created.
+    // A cell that was not there at capture (source -1) is not checked: it is not re-created;
+    // nor is the warm-up of a block that holds no emitter.
     std::vector<uint8_t> b = good;
     SUPput32(b, 9948 + 328 + 100, 200);
+    SUPput32(b, 36188 + 24, 0x7FFFFFFF);
     std::string why;
     EXPECT_TRUE(SAVcheckImage(fromBytes(b), &why)) << why;
 }
