@@ -50,6 +50,26 @@ void captureCell(int32_t entry) {
     if (const ExtPrmRec* e = EXTprmGet(c->extHandle)) out.ext = *e;
 }
 
+// Pictures recorded without a key (or without a size) whose name is known take the key
+// of the registered picture of that name, in the live table too.
+void repairPictureKeys() {
+    for (int32_t s = 0; s < kPicSlots; s++) {
+        if (!PicHistory.slots[s]) continue;
+        const int32_t surface = (int32_t)PicHistory.slots[s] - 1;
+        const int32_t n = std::clamp(PicHistory.counts[s], 0, kPicEntries);
+        for (int32_t j = 0; j < n; j++) {
+            const uint32_t key = PicHistory.fileIds[s][j];
+            const PicHistoryEntry& e = PicHistory.entries[s][j];
+            // Mended: a colour filter (key -1, no size) keeps its key; the original took a
+            // stale name of an earlier picture for it and replayed that picture instead.
+            if (key == kColFilterFileId || (key != 0 && e.w0 != 0 && e.w1 != 0)) continue;
+            const char* name = PICnameGet(surface, j);
+            if (!name[0]) continue;
+            if (const uint32_t found = PAGEpictureKeyByName(name)) PicHistory.fileIds[s][j] = found;
+        }
+    }
+}
+
 void captureStacks() {
     std::memcpy(StateImage.stacks, CallStacks, sizeof CallStacks);
     std::memcpy(StateImage.depths, CallDepths, sizeof CallDepths);
@@ -88,6 +108,7 @@ void SAVcaptureState(uint32_t attributes) {
     const bool full = !(attributes & (kAttrNoSnapshot | kAttrNoHistory));
     if (full) {
         im.music = CurrentMusic;
+        repairPictureKeys();
         im.pictures = PicHistory;
         std::memcpy(im.cellList, SnapshotCellList, sizeof im.cellList);
         for (int32_t i = 0; i < kImageCells; i++) captureCell(i);

@@ -11,6 +11,7 @@
 #include "scripts.h"
 #include "app/entry.h"
 #include "graphics/cell.h"
+#include "graphics/picture.h"
 #include "script/flow.h"
 #include "script/interp.h"
 #include "script/vars.h"
@@ -195,6 +196,40 @@ TEST_F(CaptureTest, PageAttributesLimitTheCapture) {
     PageModeWord = 0x10000;  // nothing at all
     start(3);
     EXPECT_EQ(StateImage.historyCount, 2);
+}
+
+TEST_F(CaptureTest, PicturesWithoutAKeyTakeTheirRegisteredName) {
+    CALLcmd("IFileSet", {1, "bg.png"});  // not a picture the repair takes
+    CALLcmd("IFileSet", {2, "BG.Bmp"});
+    CALLcmd("IFileSet", {3, "face.FBX"});
+    struct Case {
+        uint32_t key, w0, w1;
+        const char* name;
+        uint32_t after;
+    } cases[] = {
+        {0, 3, 2, "bg.bmp", 3},        // no key: the first registered BMP or FBX of that name
+        {5, 3, 0, "bg", 3},            // no size
+        {0, 0, 4, "FACE.png", 4},      // compared without extensions
+        {5, 3, 2, "bg", 5},            // a key and a size: kept
+        {0, 3, 2, "", 0},              // no name
+        {0, 3, 2, "zz.bmp", 0},        // no such picture
+        {0xFFFFFFFFu, 0, 0, "bg", 0xFFFFFFFFu},  // a colour filter keeps its mark
+        {0, 3, 2, "bg", 0},            // beyond the slot's count
+    };
+    const int32_t n = (int32_t)(sizeof cases / sizeof cases[0]);
+    for (int32_t i = 0; i < n; i++) {
+        const int32_t s = i / 4, j = i % 4, surface = 10 + s;
+        PicHistory.slots[s] = (uint32_t)surface + 1;
+        PicHistory.counts[s] = i == n - 1 ? j : j + 1;
+        PicHistory.fileIds[s][j] = cases[i].key;
+        PicHistory.entries[s][j] = PicHistoryEntry{cases[i].w0, cases[i].w1, 0, 0xFFFFFF, 0, 0};
+        PICnameSet(surface, j, cases[i].name);
+    }
+    start(1);
+    for (int32_t i = 0; i < n; i++) {
+        EXPECT_EQ(StateImage.pictures.fileIds[i / 4][i % 4], cases[i].after) << i;
+        EXPECT_EQ(PicHistory.fileIds[i / 4][i % 4], cases[i].after) << i;  // the live table too
+    }
 }
 
 // KESTREL_WRITE_SEEDS=<fuzz/corpus> writes the image validator's seeds.
