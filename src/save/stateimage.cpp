@@ -10,6 +10,7 @@
 #include "effects/colfilter.h"
 #include "graphics/celltask.h"
 #include "graphics/compose.h"
+#include "graphics/surface.h"
 #include "save/global.h"
 #include "save/history.h"
 #include "save/modeflags.h"
@@ -133,7 +134,7 @@ void SAVcaptureState(uint32_t attributes) {
     std::memcpy(im.plates, PlateParams, sizeof im.plates);
     MENUsaveBlock(&im.menu);
     INPsaveCursorBlock(im.cursor);
-    im.restoreRect = Rectangle{0, 0, 0, 0};
+    im.restoreRect = StateRestoreRect;
     im.overlaysOff = OverlaysOff;
     im.modeWord = MsgModeWord;
     captureStacks();
@@ -244,6 +245,13 @@ void restoreEmitter(const ChipSlot& saved) {
     CHIPresetView();
     for (int32_t n = std::min(saved.w[kChipWarmUp], kWarmupMax); n > 0; n -= kChipMaxCycles)
         CHIPupdateMany(std::min(n, kChipMaxCycles));
+}
+
+// The shown page's area inside the restore rectangle is kept in surface 997.
+void keepRestoreRect() {
+    const Rectangle r = StateRestoreRect;
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    DXGLblt(kSurfacePage, &r, 997, &r, 0xFFFFFF);
 }
 
 struct Unpin {
@@ -376,6 +384,7 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
         DBGprint("State image refused: %s\n", why.empty() ? "a script does not load" : why.c_str());
         return 0;
     }
+    keepRestoreRect();
     SNDstopBgm();
     for (int32_t s = 0; s < kPicSlots; s++)
         if (PicHistory.slots[s]) DXGLfreeSurf((int32_t)PicHistory.slots[s] - 1);
@@ -410,6 +419,7 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
     std::memcpy(PlateParams, im.plates, sizeof PlateParams);
     MENUrestoreBlock(im.menu);
     INPrestoreCursorBlock(im.cursor);
+    StateRestoreRect = im.restoreRect;
     OverlaysOff = im.overlaysOff;
     MsgModeWord = im.modeWord;
     std::memcpy(CallStacks, im.stacks, sizeof CallStacks);
@@ -440,12 +450,14 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
 void SAVresetStateImage() {
     std::memset(&StateImage, 0, sizeof StateImage);
     MsgModeWord = 0;
+    StateRestoreRect = Rectangle{0, 0, 0, 0};
     PAGEcaptureHook = SAVcaptureState;
 }
 
 void PAGEclearMusic() { std::memset(&CurrentMusic, 0, sizeof CurrentMusic); }
 
 int32_t MsgModeWord;
+Rectangle StateRestoreRect;
 
 void IMPlay(VmToken* t) {
     int32_t ch = -1, loopStart = -1, loopEnd = -1, volL = 100, volR = 100;

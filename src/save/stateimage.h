@@ -125,6 +125,8 @@ void SAVresetStateImage();
 
 // The no-wait word of the message windows: set only by a restore, saved at 105,576.
 extern int32_t MsgModeWord;
+// The area of the shown page a restore keeps in surface 997 (set only by a restore).
+extern Rectangle StateRestoreRect;
 // The most warm-up cycles a restored emitter runs (a bound added).
 constexpr int32_t kWarmupMax = 10000;
 

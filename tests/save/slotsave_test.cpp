@@ -21,6 +21,7 @@
 #include "files/path.h"
 #include "platform/hostfs.h"
 #include "graphics/cell.h"
+#include "graphics/surface.h"
 #include "platform/platform.h"
 #include "script/flow.h"
 #include "script/interp.h"
@@ -305,6 +306,35 @@ TEST_F(SlotTest, AParticleEmitterSurvivesASaveAndWarmsUp) {
     ASSERT_EQ(SAVperformLoad(), 1);
     EXPECT_EQ(ChipLiveCount, 0);
     EXPECT_NE(CELLget(0), nullptr);
+}
+
+TEST_F(SlotTest, ARestoreKeepsTheShownPageInsideTheRestoredRectangle) {
+    ASSERT_NE(DXGLcreateSurf(kSurfacePage, 16, 16, 0), 0);
+    ASSERT_NE(DXGLcreateSurf(997, 16, 16, 0), 0);
+    DXGLfillRect(kSurfacePage, nullptr, 0xFF112233);
+    DXGLfillRect(997, nullptr, 0xFF000000);
+    StateImageFields f;
+    f.stacks[kMainCallStack] = {{"main.gks", 0}};
+    Bytes im = SUPstateImage(f);
+    const int32_t rect[4] = {2, 3, 6, 5};
+    for (int32_t k = 0; k < 4; k++) SUPput32(im, 105556 + 4 * k, (uint32_t)rect[k]);
+    writeSlot(7, im);
+    // The first load copies nothing (no rectangle yet) and sets it.
+    VmRequests = 0x01000007u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(*DXGLpixel(SurfaceTable[997], 2, 3), 0xFF000000u);
+    EXPECT_EQ(StateRestoreRect.right, 6);
+    // The next one copies the area of the page inside it.
+    VmRequests = 0x01000007u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    for (int32_t y = 0; y < 16; y++)
+        for (int32_t x = 0; x < 16; x++) {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+            EXPECT_EQ(*DXGLpixel(SurfaceTable[997], x, y), inside ? 0xFF112233u : 0xFF000000u) << x << "," << y;
+        }
+    // And the images taken afterwards carry it.
+    start(1);
+    EXPECT_EQ(StateImage.restoreRect.bottom, 5);
 }
 
 TEST_F(SlotTest, AWriterKilledMidSaveLeavesThePreviousSave) {
