@@ -24,6 +24,7 @@
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
+#include "text/font.h"
 
 SaveStateImage StateImage;
 
@@ -184,6 +185,12 @@ bool SAVcheckImage(const SaveStateImage& im, std::string* why) {
     if (im.historyCount < 0 || im.historyCount > kHistoryMax) return fail(why, "history count");
     if (im.currentPageId != -1 && (int32_t)((uint32_t)im.currentPageId & kPageNumberMask) >= kPageCount)
         return fail(why, "current page");
+    // The fonts the windows draw with name font slots (their defaults may be relative).
+    for (int32_t w = 0; w < kMsgWinCount; w++) {
+        const MsgWin& m = im.windows[w];
+        if (m.font < 0 || m.font >= kFontSlots || m.rubyFont < 0 || m.rubyFont >= kFontSlots)
+            return fail(why, "window font", w);
+    }
     if (im.hide.count < 0 || im.hide.count > 32) return fail(why, "hide count");
     if (!bareName(reinterpret_cast<const char*>(im.cursor), kCursorBlockName)) return fail(why, "cursor name");
     for (int32_t s = 0; s < kCallStacks; s++) {

@@ -102,6 +102,8 @@ TEST(StateImage, HostileFieldsAreRefused) {
         {"event count", [](auto& b) { SUPput32(b, 172856 + 8, 17); }},
         {"map element count", [](auto& b) { SUPput32(b, 177292, 65); }},
         {"emitter warm-up count", [](auto& b) { SUPput32(b, 36188 + 4, 1), SUPput32(b, 36188 + 24, 10001); }},
+        {"window font", [](auto& b) { SUPput32(b, 86612 + 5 * 564 + 124, 39); }},
+        {"window ruby font", [](auto& b) { SUPput32(b, 86612 + 564 + 180, (uint32_t)-1); }},
         {"negative warm-up count", [](auto& b) { SUPput32(b, 36188 + 4, 9), SUPput32(b, 36188 + 24, (uint32_t)-1); }},
     };
     for (const Case& c : cases) {
@@ -112,10 +114,13 @@ TEST(StateImage, HostileFieldsAreRefused) {
         EXPECT_FALSE(why.empty()) << c.what;
     }
     // A cell that was not there at capture (source -1) is not checked: it is not re-created;
-    // nor is the warm-up of a block that holds no emitter.
+    // nor is the warm-up of a block that holds no emitter, nor a default font index
+    // (negative ones count from the text size).
     std::vector<uint8_t> b = good;
     SUPput32(b, 9948 + 328 + 100, 200);
     SUPput32(b, 36188 + 24, 0x7FFFFFFF);
+    SUPput32(b, 86612 + 4, (uint32_t)-4);
+    SUPput32(b, 86612 + 31 * 564 + 124, 38);
     std::string why;
     EXPECT_TRUE(SAVcheckImage(fromBytes(b), &why)) << why;
 }
