@@ -15,6 +15,14 @@
 #include "harness.h"
 #include "imagewriter.h"
 #include "scripts.h"
+#include "picwriter.h"
+#include "soundscene.h"
+#include "app/appstate.h"
+#include "app/window.h"
+#include "platform/headless/headless.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
+#include "sound/sndcmd.h"
 #include "app/entry.h"
 #include "effects/chip.h"
 #include "files/mask.h"
@@ -147,6 +155,64 @@ TEST_F(SlotTest, ASlotSaveComesBackWhole) {
     EXPECT_EQ(CELLget(kMainContext)->nextToken, VMposOfOffset(64));
     EXPECT_EQ(PageHistory.count, 2);  // pages 1 and 2; page 3 appends itself again
     EXPECT_EQ(RingTop, 0);
+}
+
+namespace {
+// With a window and the sound layer, and the fixture game's sounds and a picture.
+struct SoundSlotTest : SlotTest {
+    void SetUp() override {
+        SlotTest::SetUp();
+        ASSERT_TRUE(PLTinit(HLbackend()));
+        WINcreate(1, 0);
+        ASSERT_EQ(DSLcreate(AppState.mainWindow, 0x800), 1);
+        ASSERT_EQ(OGGinit(), 1);
+        SNDSCENEwriteFixture(dir);
+        PICputFile(dir, "Graph", "bg.bmp", BMPimage(3, 2, 24, std::vector<uint32_t>(6, 0x00FF00)));
+        PICputFile(dir, "Graph", "other.bmp", BMPimage(1, 1, 24, {0x0000FF}));
+    }
+    void TearDown() override {
+        OGGshutdown();
+        DSLrelease();
+    }
+};
+}  // namespace
+
+TEST_F(SoundSlotTest, PicturesMusicAndTheLoopingEffectComeBack) {
+    CALLcmd("IFileSet", {3, "Graph\\bg.bmp"});
+    CALLcmd("IFileSet", {4, "Sound\\bgmloop.ogg"});
+    CALLcmd("ISurfSet", {5});
+    CALLcmd("LoadPic", {5, "bg"});
+    ASSERT_EQ(PicHistory.fileIds[0][0], 4u);
+    CALLcmd("IMPlay", {2, "bgmloop", 4400, 22000, 80, 70});
+    ASSERT_EQ(CurrentMusic.fileId, 5u);
+    // The looping effect scripts keep in register 40 and variables 45 to 49.
+    CALLsetRegister(40, "SEbeep");
+    const int32_t effect[5] = {12, 0, -1, 100, 100};
+    for (int32_t k = 0; k < 5; k++) GlobalVars[45 + k] = effect[k];
+    start(1);
+    CALLcmd("ISave", {3});
+    // The game goes on: another picture, no music, no effect.
+    CALLcmd("LoadPic", {5, "other"});
+    SNDstopBgm();
+    CALLsetRegister(40, "");
+    SNDstopChannel(12);
+    VmRequests = 0x01000003u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    // The picture by its key, loaded afresh.
+    const DXGLSurface* s = DXGLsurf(5);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, 3);
+    EXPECT_EQ(*DXGLpixel(s, 2, 1) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(PicHistory.fileIds[0][0], 4u);
+    // The music plays again with its parameters, and is recorded.
+    EXPECT_EQ(CurrentMusic.fileId, 5u);
+    EXPECT_EQ(CurrentMusic.params.loopStart, 4400);
+    EXPECT_EQ(CurrentMusic.params.volumeR, 70);
+    EXPECT_STREQ(BgmName, "Sound\\bgmloop.ogg");
+    EXPECT_EQ(SNDchannelPlays(SNDbgmChannel()), 1);
+    // The effect of register 40 plays on its channel.
+    EXPECT_EQ(CALLregister(40), "SEbeep");
+    EXPECT_EQ(SNDchannelPlays(12), 1);
 }
 
 TEST_F(SlotTest, BadSlotFilesReadAsEmptyAndChangeNothing) {
