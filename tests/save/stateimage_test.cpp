@@ -244,6 +244,12 @@ TEST(StateImageSeeds, WriteFuzzSeedsWhenAsked) {
     std::vector<uint8_t> b = SUPstateImage(validFields());
     while (!b.empty() && b.back() == 0) b.pop_back();  // the target pads with zeros
     FIXwrite(std::string(d) + "/stateimage", "valid.bin", b);
+    // With an emitter that warms up, and windows drawing in fonts 7 and 4.
+    SUPput32(b, 36188 + 4, 1);
+    SUPput32(b, 36188 + 24, 30);
+    SUPput32(b, 86612 + 124, 7);
+    SUPput32(b, 86612 + 180, 4);
+    FIXwrite(std::string(d) + "/stateimage", "emitter.bin", b);
 }
 
 TEST_F(CaptureTest, IMStopClearsTheMusicRecordOnly) {
