@@ -203,8 +203,8 @@ void IQSaveCtrl(VmToken* t) {
             break;
         case 48: if (a >= 0) VARset(a, RingSavedFlag); break;
         case 49: RingSavedFlag = a; break;
-        case 144: if (a >= 0) VARset(a, CfgOptionBits); break;
         case 128: PAGEsetHook(script, label); break;
+        case 144: if (a >= 0) VARset(a, CfgOptionBits); break;
         case 145: CfgOptionBits = a; break;
         default: break;
     }
