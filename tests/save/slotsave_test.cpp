@@ -30,6 +30,7 @@
 #include "platform/hostfs.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
+#include "graphics/view.h"
 #include "platform/platform.h"
 #include "script/flow.h"
 #include "script/interp.h"
@@ -338,8 +339,14 @@ TEST_F(SlotTest, AParticleEmitterSurvivesASaveAndWarmsUp) {
     CALLcmd("ChipDel", {2});
     ASSERT_EQ(ChipLiveCount, 0);
     CHIPallocSlot(0);
+    DXGLsetView(0.25f, 0.25f, 0.5f, 0.5f, 100.0f);
+    DXGLsetFov(3.0f);
     VmRequests = 0x01000003u;
     ASSERT_EQ(SAVperformLoad(), 1);
+    // The particles' view is reset: the whole page, far plane 5,000, a 90 degree field.
+    EXPECT_EQ(ViewState.farZ, 5000.0f);
+    EXPECT_EQ(ViewState.fovFactor, 1.0f);
+    EXPECT_EQ(ViewState.fractions[2], 1.0f);
     // Back in the first free slot, with its words, after five cycles: five particles.
     ASSERT_TRUE(CHIPisEmitter(1));
     EXPECT_EQ(ChipTable[1].w[kChipIndex], 1);
