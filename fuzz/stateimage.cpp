@@ -7,6 +7,7 @@
 #include <string>
 #include "save/history.h"
 #include "save/stateimage.h"
+#include "text/font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SaveStateImage image;
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (image.historyCount < 0 || image.historyCount > kHistoryMax) std::abort();
         for (int32_t s = 0; s < kCallStacks; s++)
             if (image.depths[s] < 0 || image.depths[s] > kCallDepth) std::abort();
+        const int32_t warmup = image.chip.w[kChipWarmUp];
+        if (image.chip.w[kChipRoot] > 0 && (warmup < 0 || warmup > kWarmupMax)) std::abort();
+        for (const MsgWin& w : image.windows)
+            if (w.font < 0 || w.font >= kFontSlots || w.rubyFont < 0 || w.rubyFont >= kFontSlots) std::abort();
     } else if (why.empty()) {
         std::abort();
     }

@@ -1,10 +1,13 @@
 #include "save/history.h"
+#include "base/checked.h"
 #include "app/buttons.h"
+#include "files/path.h"
 #include "graphics/cell.h"
 #include "save/global.h"
 #include "save/modeflags.h"
 #include "save/pagetable.h"
 #include "save/registry.h"
+#include "save/ring.h"
 #include "save/skip.h"
 #include "script/flow.h"
 #include "script/interp.h"
@@ -36,6 +39,7 @@ uint32_t PlateState;
 PageVoiceRec PageVoice = {-1, -1, -1, -1};
 int32_t PageVoiceSet;
 void (*PAGEcaptureHook)(uint32_t attributes);
+PageHookRec PageHook;
 
 namespace {
 constexpr uint32_t kHold = VS_YIELD | VS_REPEAT;
@@ -128,6 +132,33 @@ bool advanceReleased() {
     return (MsgKeyEnable & 2u) && !(InputState.cur.slowRepeat & MsgKeyMasks[1]) && !onWindowButton();
 }
 
+// The page hook: the running context calls the hook's label, returning after the page
+// start. A missing script or label leaves the pushed frame and the page goes on.
+void callPageHook() {
+    const int32_t stack = FLOWrunningStack();
+    const int32_t d = CallDepths[stack];
+    if (d < 0 || d >= kCallDepth) {
+        FLOWfault("Call stack over");
+        VmStatus |= VS_FATAL;
+        return;
+    }
+    const ScriptSlot* s = SCRslot(VmRunningSlot);
+    if (!s || !s->frameNameFits) return;  // a name a frame cannot hold: no call
+    CallFrame& f = CallStacks[stack][d];
+    std::memcpy(f.name, s->frameName, sizeof f.name);
+    f.offset = (int32_t)VMoffsetOfPos(VmNextToken);
+    CallDepths[stack] = d + 1;
+    char script[sizeof PageHook.script], label[sizeof PageHook.label];
+    std::memcpy(script, PageHook.script, sizeof script);
+    std::memcpy(label, PageHook.label, sizeof label);
+    int32_t slot = 0;
+    const uint32_t pos = VMfindFileLabel(&slot, -1, script, label, 1);
+    if (!pos) return;
+    VMsetContextName(VmRunningContext, script);
+    VmRunningSlot = slot;
+    FLOWjumpTo(pos);
+}
+
 void endPage() {
     VmStatus |= VS_YIELD;
     PAGEsetCurrent(-1);
@@ -151,6 +182,14 @@ void replayPageEnd() {
     MsgKeyEnable |= 0xCCu;
 }
 }  // namespace
+
+void PAGEsetHook(const char* script, const char* label) {
+    STRcopy(PageHook.script, sizeof PageHook.script - 4, script);
+    const size_t n = std::strlen(PageHook.script);
+    if (!*FILEext(PageHook.script) && (n == 0 || PageHook.script[n - 1] != '.'))
+        std::memcpy(PageHook.script + n, ".gks", 5);
+    STRcopy(PageHook.label, sizeof PageHook.label, label);
+}
 
 void PAGEsetCurrent(int32_t id) {
     CurrentPageId = id;
@@ -181,6 +220,7 @@ void PAGEresetHistory() {
     PlateState = 0;
     PageVoice = PageVoiceRec{-1, -1, -1, -1};
     PageVoiceSet = 0;
+    std::memset(&PageHook, 0, sizeof PageHook);
 }
 
 // ------------------------------------------------------------------ commands
@@ -208,11 +248,14 @@ void IPageStart(VmToken* t) {
         if (const uint32_t key = runningScriptKey()) record(page, key);
     }
     if (PAGEcaptureHook) PAGEcaptureHook(attrs);
+    SAVrearmRing(tableAttrs);
     PAGEunlatchKeys();
     PrevReadState = PageReadState;
     PageReadState = SAVtestReadFlag(page);
     if (!PageReadState && (!(VmModeFlags & 0x40u) || PrevReadState)) VmModeFlags &= ~(MF_SKIP | MF_SKIPREQ);
     AutoAdvanceTimer = 0;
+    const uint32_t want = (uint32_t)GlobalVars[23] << 24, refuse = (uint32_t)GlobalVars[24] << 24;
+    if (GlobalVars[23] != 0 && (tableAttrs & want) && !(tableAttrs & refuse)) callPageHook();
 }
 
 void IPageEnd(VmToken* t) {

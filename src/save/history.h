@@ -44,6 +44,16 @@ extern int32_t PageVoiceSet;
 // (nothing) until the state image is built.
 extern void (*PAGEcaptureHook)(uint32_t attributes);
 
+// The page hook (IQSaveCtrl op 128): a script and a label that a page start calls when
+// the page's attributes meet variable 23's bits and not variable 24's (bits 24-31).
+struct PageHookRec {
+    char script[260];
+    char label[256];
+};
+extern PageHookRec PageHook;
+// ".gks" is appended to the script unless it has an extension or ends in a dot.
+void PAGEsetHook(const char* script, const char* label);
+
 void PAGEsetCurrent(int32_t id);  // CurrentPageId and what the text layer reads of it
 // Clears a latched auto and skip key group: the modes they drive stop and their buttons
 // leave the five input words.

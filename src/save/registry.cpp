@@ -82,6 +82,21 @@ uint32_t PAGEfileIdByPath(const char* path) {
     return firstWithStem(want, n);
 }
 
+uint32_t PAGEpictureKeyByName(const char* name) {
+    Folded want, have;
+    if (!name || !want.set(name)) return 0;
+    const char* ext = FILEext(name);
+    const size_t n = *ext ? (size_t)(ext - name) - 1 : want.n;
+    for (const ScriptFileEntry& e : ScriptFiles) {
+        if (!e.key || !have.set(e.name)) continue;
+        const char* x = FILEext(e.name);
+        if (!*x || (FILEcompareNames(x, "BMP") != 0 && FILEcompareNames(x, "FBX") != 0)) continue;
+        const size_t m = (size_t)(x - e.name) - 1;
+        if (m == n && std::memcmp(have.s, want.s, n) == 0) return e.key;
+    }
+    return 0;
+}
+
 uint32_t PAGEscriptKey(const char* givenName) {
     Folded want;
     if (!givenName || !want.set(givenName) || want.n == 0) return 0;

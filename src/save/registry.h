@@ -25,6 +25,9 @@ const char* PAGEfileNameById(uint32_t key);
 // and goes on there with '.' or ends (so "bgm1" never matches "bgm10"), compared without
 // regard to case; 0 = none.
 uint32_t PAGEfileIdByPath(const char* path);
+// The key of the first registered picture ("BMP" or "FBX", without regard to case)
+// whose name without its extension is the given name without its own; 0 = none.
+uint32_t PAGEpictureKeyByName(const char* name);
 // The key of the running script's entry: the first whose name matches the script's
 // given name up to and including the dot before its extension (the whole name followed
 // by '.' or the end when it has none); 0 = none.

@@ -11,6 +11,7 @@
 #include "graphics/compose.h"
 #include "graphics/snapshot.h"
 #include "platform/platform.h"
+#include "save/history.h"
 #include "save/pagetable.h"
 #include "save/savename.h"
 #include "save/slotsave.h"
@@ -202,6 +203,7 @@ void IQSaveCtrl(VmToken* t) {
             break;
         case 48: if (a >= 0) VARset(a, RingSavedFlag); break;
         case 49: RingSavedFlag = a; break;
+        case 128: PAGEsetHook(script, label); break;
         case 144: if (a >= 0) VARset(a, CfgOptionBits); break;
         case 145: CfgOptionBits = a; break;
         default: break;

@@ -101,10 +101,21 @@ void SAVafterRestore() {
     if (g_callLabel[0] || g_callScript[0]) {
         char file[260];
         STRcopy(file, sizeof file, g_callScript);
+        // A load is served between ticks, when no context runs: the call goes into the
+        // main context's record, which the scheduler steps next (taken as running, it
+        // went to a jump target nobody read and returned to a stale position).
+        const int32_t running = VmRunningContext;
+        VmRunningContext = -1;
         if (!VMcallFileLabel(kMainContext, file, g_callLabel))
             DBGprint("Load call not found: %s %s\n", g_callScript, g_callLabel);
+        VmRunningContext = running;
     }
     g_callScript[0] = g_callLabel[0] = 0;
+}
+
+bool SAVpendingCallFile(char* out, size_t cap) {
+    if (!g_callLabel[0] && !g_callScript[0]) return false;
+    return FLOWcallFileName(g_callScript, out, cap);
 }
 
 void SAVresetSlots() { g_callScript[0] = g_callLabel[0] = 0; }

@@ -2,6 +2,7 @@
 // a checksum, the time and the magic, scrambled as one block; the load request that the
 // scheduler serves at the start of the next logic tick; the save screen's queries.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct VmToken;
@@ -21,6 +22,9 @@ bool SAVreadSlot(int32_t slot, SaveStateImage* image, uint16_t stamp[6]);
 int32_t SAVperformLoad();
 // The call after a load (ILoadCall), once the main context is back at its page.
 void SAVafterRestore();
+// The script file that call enters; false when no call is pending (or its name cannot
+// name a frame, so the call will not be made).
+bool SAVpendingCallFile(char* out, size_t cap);
 
 void SAVresetSlots();
 

@@ -1,31 +1,30 @@
 #include "save/stateimage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/inputcmd.h"
 #include "base/checked.h"
+#include "effects/chip.h"
+#include "effects/chipview.h"
 #include "effects/colfilter.h"
+#include "graphics/celltask.h"
+#include "graphics/compose.h"
+#include "graphics/surface.h"
+#include "save/global.h"
+#include "save/history.h"
 #include "save/modeflags.h"
 #include "save/pagetable.h"
-#include "script/vmstack.h"
-#include "sound/sndcmd.h"
-#include "graphics/compose.h"
-#include "save/global.h"
-#include "save/history.h"
-#include "save/registry.h"
-#include "save/ring.h"
-#include "save/slotsave.h"
-#include "save/global.h"
-#include "save/history.h"
-#include "save/modeflags.h"
 #include "save/registry.h"
 #include "save/ring.h"
 #include "save/slotsave.h"
 #include "script/debug.h"
-#include "graphics/celltask.h"
 #include "script/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
+#include "script/vmstack.h"
+#include "sound/sndcmd.h"
+#include "text/font.h"
 
 SaveStateImage StateImage;
 
@@ -33,7 +32,6 @@ namespace {
 
 constexpr uint32_t kAttrNoSnapshot = 1u << 0;
 constexpr uint32_t kAttrNoHistory = 1u << 16;
-constexpr int32_t kWarmupMax = 10000;  // a bound added: each cycle runs every emitter
 
 void captureCell(int32_t entry) {
     ImageCell& out = StateImage.cells[entry];
@@ -52,6 +50,26 @@ void captureCell(int32_t entry) {
     out.cell.nextToken = (uint32_t)offset;
     out.cell.pendingText = 0;
     if (const ExtPrmRec* e = EXTprmGet(c->extHandle)) out.ext = *e;
+}
+
+// Pictures recorded without a key (or without a size) whose name is known take the key
+// of the registered picture of that name, in the live table too.
+void repairPictureKeys() {
+    for (int32_t s = 0; s < kPicSlots; s++) {
+        if (!PicHistory.slots[s]) continue;
+        const int32_t surface = (int32_t)PicHistory.slots[s] - 1;
+        const int32_t n = std::clamp(PicHistory.counts[s], 0, kPicEntries);
+        for (int32_t j = 0; j < n; j++) {
+            const uint32_t key = PicHistory.fileIds[s][j];
+            const PicHistoryEntry& e = PicHistory.entries[s][j];
+            // Mended: a colour filter (key -1, no size) keeps its key; the original took a
+            // stale name of an earlier picture for it and replayed that picture instead.
+            if (key == kColFilterFileId || (key != 0 && e.w0 != 0 && e.w1 != 0)) continue;
+            const char* name = PICnameGet(surface, j);
+            if (!name[0]) continue;
+            if (const uint32_t found = PAGEpictureKeyByName(name)) PicHistory.fileIds[s][j] = found;
+        }
+    }
 }
 
 void captureStacks() {
@@ -88,16 +106,20 @@ bool bareName(const char* name, size_t size) {
 }  // namespace
 
 void SAVcaptureState(uint32_t attributes) {
-    SAVrearmRing(attributes);
     SaveStateImage& im = StateImage;
     const bool full = !(attributes & (kAttrNoSnapshot | kAttrNoHistory));
     if (full) {
         im.music = CurrentMusic;
+        repairPictureKeys();
         im.pictures = PicHistory;
         std::memcpy(im.cellList, SnapshotCellList, sizeof im.cellList);
         for (int32_t i = 0; i < kImageCells; i++) captureCell(i);
-        // No particle emitter exists yet: the block stays as zeros.
-        std::memset(im.chip, 0, sizeof im.chip);
+        std::memset(&im.chip, 0, sizeof im.chip);
+        for (int32_t i = 1; i <= kChipSlots; i++)
+            if (CHIPisEmitter(i)) {
+                im.chip = ChipTable[i];
+                break;
+            }
     }
     if (!(attributes & kAttrNoHistory)) {
         std::memcpy(im.historyEntries, PageHistory.entries, sizeof im.historyEntries);
@@ -113,7 +135,7 @@ void SAVcaptureState(uint32_t attributes) {
     std::memcpy(im.plates, PlateParams, sizeof im.plates);
     MENUsaveBlock(&im.menu);
     INPsaveCursorBlock(im.cursor);
-    im.restoreRect = Rectangle{0, 0, 0, 0};
+    im.restoreRect = StateRestoreRect;
     im.overlaysOff = OverlaysOff;
     im.modeWord = MsgModeWord;
     captureStacks();
@@ -157,12 +179,18 @@ bool SAVcheckImage(const SaveStateImage& im, std::string* why) {
         const int32_t next = (int32_t)c.nextToken;
         if (next < -1 || (next >= 0 && (next % 8 != 0 || !c.scriptName[0]))) return fail(why, "cell code offset", i);
     }
-    const int32_t warmup = (int32_t)((uint32_t)im.chip[24] | (uint32_t)im.chip[25] << 8 |
-                                     (uint32_t)im.chip[26] << 16 | (uint32_t)im.chip[27] << 24);
-    if (warmup < 0 || warmup > kWarmupMax) return fail(why, "emitter warm-up count");
+    // The emitter block: only an emitter (root above 0) is re-created, and it warms up.
+    const int32_t warmup = im.chip.w[kChipWarmUp];
+    if (im.chip.w[kChipRoot] > 0 && (warmup < 0 || warmup > kWarmupMax)) return fail(why, "emitter warm-up count");
     if (im.historyCount < 0 || im.historyCount > kHistoryMax) return fail(why, "history count");
     if (im.currentPageId != -1 && (int32_t)((uint32_t)im.currentPageId & kPageNumberMask) >= kPageCount)
         return fail(why, "current page");
+    // The fonts the windows draw with name font slots (their defaults may be relative).
+    for (int32_t w = 0; w < kMsgWinCount; w++) {
+        const MsgWin& m = im.windows[w];
+        if (m.font < 0 || m.font >= kFontSlots || m.rubyFont < 0 || m.rubyFont >= kFontSlots)
+            return fail(why, "window font", w);
+    }
     if (im.hide.count < 0 || im.hide.count > 32) return fail(why, "hide count");
     if (!bareName(reinterpret_cast<const char*>(im.cursor), kCursorBlockName)) return fail(why, "cursor name");
     for (int32_t s = 0; s < kCallStacks; s++) {
@@ -191,16 +219,51 @@ int32_t loadAt(const char* name, int32_t offset) {
     return s && VMoffsetInCode(s, offset) ? slot : 0;
 }
 
-// Every script the image names loads and holds its offset, before anything is torn down.
+// Loads and pins a script, so that no later load evicts it before the restore ends.
+bool pinLoad(const char* name, int32_t offset) {
+    const int32_t slot = loadAt(name, offset);
+    SCRpin(slot);
+    return slot != 0;
+}
+
+// Every script the image names (and the call after the load) loads and holds its
+// offset, before anything is torn down; all stay pinned until the restore ends.
 bool scriptsLoad(const SaveStateImage& im) {
     for (int32_t i = 0; i < kImageCells; i++) {
         const CellRec& c = im.cells[i].cell;
         if (!im.cellList[i] || (c.extMode != 1 && c.srcSurface == -1) || (int32_t)c.nextToken < 0) continue;
-        if (!loadAt(c.scriptName, (int32_t)c.nextToken)) return false;
+        if (!pinLoad(c.scriptName, (int32_t)c.nextToken)) return false;
     }
     const CallFrame& page = im.stacks[kMainCallStack][im.depths[kMainCallStack] - 1];
-    return loadAt(page.name, 0) != 0;
+    if (!pinLoad(page.name, 0)) return false;
+    char call[kNameSize];
+    return !SAVpendingCallFile(call, sizeof call) || pinLoad(call, 0);
 }
+
+// The saved emitter comes back in a new slot and runs its warm-up cycles.
+void restoreEmitter(const ChipSlot& saved) {
+    // Deliberately differs: the original re-created any block whose root was not
+    // negative, so an all-zero block became an emitter that later freed cell 0.
+    if (saved.w[kChipRoot] <= 0) return;
+    const int32_t i = CHIPallocSlot(0);
+    if (!i) return;
+    ChipTable[i] = saved;
+    ChipTable[i].w[kChipIndex] = ChipTable[i].w[kChipRoot] = i;
+    CHIPresetView();
+    for (int32_t n = std::min(saved.w[kChipWarmUp], kWarmupMax); n > 0; n -= kChipMaxCycles)
+        CHIPupdateMany(std::min(n, kChipMaxCycles));
+}
+
+// The shown page's area inside the restore rectangle is kept in surface 997.
+void keepRestoreRect() {
+    const Rectangle r = StateRestoreRect;
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    DXGLblt(kSurfacePage, &r, 997, &r, 0xFFFFFF);
+}
+
+struct Unpin {
+    ~Unpin() { SCRunpinAll(); }
+};
 
 void replayPicture(int32_t s, int32_t j) {
     const uint32_t slotWord = PicHistory.slots[s];
@@ -322,18 +385,20 @@ bool resumeMainContext() {
 }  // namespace
 
 int32_t PAGErestoreState(const SaveStateImage& im) {
+    const Unpin unpin;
     std::string why;
     if (!SAVcheckImage(im, &why) || !scriptsLoad(im)) {
         DBGprint("State image refused: %s\n", why.empty() ? "a script does not load" : why.c_str());
         return 0;
     }
+    keepRestoreRect();
     SNDstopBgm();
     for (int32_t s = 0; s < kPicSlots; s++)
         if (PicHistory.slots[s]) DXGLfreeSurf((int32_t)PicHistory.slots[s] - 1);
     for (int32_t i = 0; i < kImageCells; i++)
         if (SnapshotCellList[i] && SnapshotCellList[i] <= (uint32_t)kCellCount)
             CELLfreeContext((int32_t)SnapshotCellList[i] - 1);
-    // The particle emitter is not re-created: its block is saved empty (README).
+    CHIPfree(0);
 
     CurrentMusic = im.music;
     if (const char* music = CurrentMusic.fileId ? PAGEfileNameById(CurrentMusic.fileId) : nullptr) {
@@ -344,6 +409,7 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
     PicHistory = im.pictures;
     replayPictures();
     if (!restoreCells(im)) return 0;
+    restoreEmitter(im.chip);
 
     std::memcpy(PageHistory.entries, im.historyEntries, sizeof PageHistory.entries);
     std::memcpy(PageHistory.choices, im.historyChoices, sizeof PageHistory.choices);
@@ -360,6 +426,7 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
     std::memcpy(PlateParams, im.plates, sizeof PlateParams);
     MENUrestoreBlock(im.menu);
     INPrestoreCursorBlock(im.cursor);
+    StateRestoreRect = im.restoreRect;
     OverlaysOff = im.overlaysOff;
     MsgModeWord = im.modeWord;
     std::memcpy(CallStacks, im.stacks, sizeof CallStacks);
@@ -390,12 +457,14 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
 void SAVresetStateImage() {
     std::memset(&StateImage, 0, sizeof StateImage);
     MsgModeWord = 0;
+    StateRestoreRect = Rectangle{0, 0, 0, 0};
     PAGEcaptureHook = SAVcaptureState;
 }
 
 void PAGEclearMusic() { std::memset(&CurrentMusic, 0, sizeof CurrentMusic); }
 
 int32_t MsgModeWord;
+Rectangle StateRestoreRect;
 
 void IMPlay(VmToken* t) {
     int32_t ch = -1, loopStart = -1, loopEnd = -1, volL = 100, volR = 100;

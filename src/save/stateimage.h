@@ -8,6 +8,7 @@
 
 #include "app/inputcmd.h"
 #include "calendar/event.h"
+#include "effects/chip.h"
 #include "effects/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/picture.h"
@@ -23,7 +24,6 @@ struct VmToken;
 
 constexpr int32_t kImageCells = 80;
 constexpr int32_t kImageVars = 2000;
-constexpr int32_t kChipSlotBytes = 408;
 
 struct ImageCell {
     CellRec cell;  // next token as the offset from the code start, -1 none
@@ -36,7 +36,7 @@ struct SaveStateImage {
     PicHistoryRec pictures;              // 28
     uint32_t cellList[kImageCells];      // 9628: cell + 1, 0 free
     ImageCell cells[kImageCells];        // 9948
-    uint8_t chip[kChipSlotBytes];        // 36188: the lowest-numbered emitter
+    ChipSlot chip;                       // 36188: the lowest-numbered emitter, zeros none
     uint32_t historyEntries[10000];      // 36596
     uint8_t historyChoices[10000];       // 76596
     int32_t historyCount;                // 86596
@@ -125,6 +125,10 @@ void SAVresetStateImage();
 
 // The no-wait word of the message windows: set only by a restore, saved at 105,576.
 extern int32_t MsgModeWord;
+// The area of the shown page a restore keeps in surface 997 (set only by a restore).
+extern Rectangle StateRestoreRect;
+// The most warm-up cycles a restored emitter runs (a bound added).
+constexpr int32_t kWarmupMax = 10000;
 
 void IMPlay(VmToken* t);
 void IMStop(VmToken* t);

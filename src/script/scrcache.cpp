@@ -13,6 +13,7 @@ int32_t VmStepSlot;
 bool (*SCRinUseHook)(int32_t slot);
 
 namespace {
+uint64_t pinned;  // bit k: cache slot -k
 ScriptSlot cacheSlots[kCacheSlots + 1];  // [k] is cache slot -k
 ScriptSlot fixedSlots[kFixedSlots + 1];  // [n] is fixed slot n
 std::string lastError;
@@ -62,7 +63,8 @@ void mruFront(int32_t k) {
     ScriptMru[0] = k;
 }
 bool inUse(int32_t slot) {
-    return slot == VmRunningSlot || slot == VmStepSlot || (SCRinUseHook && SCRinUseHook(slot));
+    return slot == VmRunningSlot || slot == VmStepSlot || (slot < 0 && (pinned >> -slot & 1)) ||
+           (SCRinUseHook && SCRinUseHook(slot));
 }
 void clearSlot(ScriptSlot& s) {
     s.baseName[0] = s.givenName[0] = 0;
@@ -159,11 +161,17 @@ int32_t SCRfreeSlot(int32_t slot) {
     return slot;
 }
 
+void SCRpin(int32_t slot) {
+    if (slot < 0 && slot >= -kCacheSlots) pinned |= 1ull << -slot;
+}
+void SCRunpinAll() { pinned = 0; }
+
 void SCRreset() {
     for (auto& s : cacheSlots) clearSlot(s);
     for (auto& s : fixedSlots) clearSlot(s);
     std::memset(ScriptMru, 0, sizeof ScriptMru);
     VmStepSlot = 0;
+    pinned = 0;
     lastError.clear();
 }
 

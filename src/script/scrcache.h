@@ -90,6 +90,10 @@ void SCRreset();  // frees every slot
 // current step began in, and whatever this test reports (the interpreter installs it).
 extern int32_t VmStepSlot;
 extern bool (*SCRinUseHook)(int32_t slot);
+// Pinned cache slots are never evicted either: a caller that checked scripts loaded
+// keeps them until it is done with them (a state restore). Fixed slots need no pin.
+void SCRpin(int32_t slot);
+void SCRunpinAll();
 
 // The largest image the loader takes (a bound added; the game's scripts are far smaller).
 // A larger file is refused before it is read.

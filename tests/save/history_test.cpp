@@ -5,6 +5,7 @@
 #include "save/modeflags.h"
 #include "save/pagetable.h"
 #include "save/registry.h"
+#include "save/ring.h"
 #include "save/skip.h"
 #include "cmdcall.h"
 #include "fixtures.h"
@@ -387,4 +388,70 @@ TEST(HistoryGame, BacklogReplaysAPageAndReturns) {
     EXPECT_FALSE(VmModeFlags & MF_REPLAY);
     EXPECT_EQ(CallDepths[kMainCallStack], 0);
     EXPECT_EQ(SAVtestGlobalFlag(9), 1);
+}
+
+TEST_F(HistoryTest, APageHookCallsItsLabelWhenThePageAttributesAskForIt) {
+    TokenAsm h;
+    h.cmd(kEnd, 0).label("Hook").cmd(kEnd, 0);
+    const int32_t hook = loadImage("hook.gks", h.bytes());
+    ASSERT_NE(hook, 0);
+    CALLcmd("IQSaveCtrl", {128, "hook", "Hook"});
+    EXPECT_STREQ(PageHook.script, "hook.gks");
+    EXPECT_STREQ(PageHook.label, "Hook");
+    PageTable.attributes[6] = 0x02000000;
+    struct Case {
+        int32_t v23, v24;
+        bool called;
+    } cases[] = {{0, 0, false}, {1, 0, false}, {2, 0, true}, {3, 1, true}, {2, 2, false}, {6, 4, true}, {6, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v23 << " " << c.v24);
+        GlobalVars[23] = c.v23;
+        GlobalVars[24] = c.v24;
+        CallDepths[kMainCallStack] = 0;
+        VmRunningSlot = slot;
+        const uint32_t status = start(6);
+        EXPECT_EQ((status & VS_JUMP) != 0, c.called);
+        EXPECT_EQ(CallDepths[kMainCallStack], c.called ? 1 : 0);
+        if (!c.called) continue;
+        // The frame returns after the page start, in the page's script.
+        EXPECT_STREQ(CallStacks[kMainCallStack][0].name, "main.gks");
+        EXPECT_EQ(CallStacks[kMainCallStack][0].offset, 32 * 6 + 24);
+        EXPECT_EQ(VmRunningSlot, hook);
+        EXPECT_EQ(VMoffsetOfPos(VmJumpTarget), 8u);
+        EXPECT_EQ(PageHistory.entries[PageHistory.count - 1], 6u);  // the page was recorded first
+    }
+    // A missing label: the frame stays pushed and the page goes on.
+    CALLcmd("IQSaveCtrl", {128, "hook", "Gone"});
+    GlobalVars[23] = 2;
+    GlobalVars[24] = 0;
+    CallDepths[kMainCallStack] = 0;
+    VmRunningSlot = slot;
+    EXPECT_EQ(start(6) & VS_JUMP, 0u);
+    EXPECT_EQ(CallDepths[kMainCallStack], 1);
+    EXPECT_EQ(VmRunningSlot, slot);
+    // A full stack is fatal.
+    CallDepths[kMainCallStack] = kCallDepth;
+    EXPECT_EQ(start(6) & VS_FATAL, VS_FATAL);
+    EXPECT_EQ(CallDepths[kMainCallStack], kCallDepth);
+    // The extension rule of the hook's name.
+    for (auto [given, stored] : {std::pair{"a.dat", "a.dat"}, {"a.", "a."}, {"dir\\b", "dir\\b.gks"}}) {
+        CALLcmd("IQSaveCtrl", {128, given, "L"});
+        EXPECT_STREQ(PageHook.script, stored);
+    }
+}
+
+TEST_F(HistoryTest, ThePageStartReArmsTheMemorySaveByThePageTableOnly) {
+    // -1 (just loaded) becomes 1; else a page that does not continue the one before frees it.
+    struct Case {
+        int32_t before;
+        int32_t page;
+        uint32_t modeWord;
+        int32_t after;
+    } cases[] = {{-1, 1, 0, 1}, {1, 1, 0, 0}, {1, 4, 0, 1}, {1, 1, PA_CONTINUATION, 0}, {-1, 4, 0, 1}};
+    for (const Case& c : cases) {
+        RingSavedFlag = c.before;
+        PageModeWord = c.modeWord;
+        start(c.page);
+        EXPECT_EQ(RingSavedFlag, c.after) << c.before << " " << c.page << " " << c.modeWord;
+    }
 }

@@ -15,11 +15,22 @@
 #include "harness.h"
 #include "imagewriter.h"
 #include "scripts.h"
+#include "picwriter.h"
+#include "soundscene.h"
+#include "app/appstate.h"
+#include "app/window.h"
+#include "platform/headless/headless.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
+#include "sound/sndcmd.h"
 #include "app/entry.h"
+#include "effects/chip.h"
 #include "files/mask.h"
 #include "files/path.h"
 #include "platform/hostfs.h"
 #include "graphics/cell.h"
+#include "graphics/surface.h"
+#include "graphics/view.h"
 #include "platform/platform.h"
 #include "script/flow.h"
 #include "script/interp.h"
@@ -147,6 +158,64 @@ TEST_F(SlotTest, ASlotSaveComesBackWhole) {
     EXPECT_EQ(RingTop, 0);
 }
 
+namespace {
+// With a window and the sound layer, and the fixture game's sounds and a picture.
+struct SoundSlotTest : SlotTest {
+    void SetUp() override {
+        SlotTest::SetUp();
+        ASSERT_TRUE(PLTinit(HLbackend()));
+        WINcreate(1, 0);
+        ASSERT_EQ(DSLcreate(AppState.mainWindow, 0x800), 1);
+        ASSERT_EQ(OGGinit(), 1);
+        SNDSCENEwriteFixture(dir);
+        PICputFile(dir, "Graph", "bg.bmp", BMPimage(3, 2, 24, std::vector<uint32_t>(6, 0x00FF00)));
+        PICputFile(dir, "Graph", "other.bmp", BMPimage(1, 1, 24, {0x0000FF}));
+    }
+    void TearDown() override {
+        OGGshutdown();
+        DSLrelease();
+    }
+};
+}  // namespace
+
+TEST_F(SoundSlotTest, PicturesMusicAndTheLoopingEffectComeBack) {
+    CALLcmd("IFileSet", {3, "Graph\\bg.bmp"});
+    CALLcmd("IFileSet", {4, "Sound\\bgmloop.ogg"});
+    CALLcmd("ISurfSet", {5});
+    CALLcmd("LoadPic", {5, "bg"});
+    ASSERT_EQ(PicHistory.fileIds[0][0], 4u);
+    CALLcmd("IMPlay", {2, "bgmloop", 4400, 22000, 80, 70});
+    ASSERT_EQ(CurrentMusic.fileId, 5u);
+    // The looping effect scripts keep in register 40 and variables 45 to 49.
+    CALLsetRegister(40, "SEbeep");
+    const int32_t effect[5] = {12, 0, -1, 100, 100};
+    for (int32_t k = 0; k < 5; k++) GlobalVars[45 + k] = effect[k];
+    start(1);
+    CALLcmd("ISave", {3});
+    // The game goes on: another picture, no music, no effect.
+    CALLcmd("LoadPic", {5, "other"});
+    SNDstopBgm();
+    CALLsetRegister(40, "");
+    SNDstopChannel(12);
+    VmRequests = 0x01000003u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    // The picture by its key, loaded afresh.
+    const DXGLSurface* s = DXGLsurf(5);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, 3);
+    EXPECT_EQ(*DXGLpixel(s, 2, 1) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(PicHistory.fileIds[0][0], 4u);
+    // The music plays again with its parameters, and is recorded.
+    EXPECT_EQ(CurrentMusic.fileId, 5u);
+    EXPECT_EQ(CurrentMusic.params.loopStart, 4400);
+    EXPECT_EQ(CurrentMusic.params.volumeR, 70);
+    EXPECT_STREQ(BgmName, "Sound\\bgmloop.ogg");
+    EXPECT_EQ(SNDchannelPlays(SNDbgmChannel()), 1);
+    // The effect of register 40 plays on its channel.
+    EXPECT_EQ(CALLregister(40), "SEbeep");
+    EXPECT_EQ(SNDchannelPlays(12), 1);
+}
+
 TEST_F(SlotTest, BadSlotFilesReadAsEmptyAndChangeNothing) {
     start(1);
     CALLcmd("ISave", {5});
@@ -211,6 +280,134 @@ TEST_F(SlotTest, BadSlotFilesReadAsEmptyAndChangeNothing) {
     EXPECT_EQ(PageHistory.count, 1);
     EXPECT_EQ(CELLget(kMainContext)->nextToken, VMposOfOffset(64));
     EXPECT_EQ(CallDepths[kMainCallStack], 0);
+}
+
+TEST_F(SlotTest, ACallAfterTheLoadEntersItsLabelFromTheRestoredPage) {
+    TokenAsm a;
+    a.cmd(kEnd, 0).cmd(kEnd, 0).label("Go").cmd(kEnd, 0);
+    const int32_t after = loadImage("after.gks", a.bytes());
+    ASSERT_NE(after, 0);
+    start(1);
+    start(2);
+    CALLcmd("ISave", {3});
+    GlobalVars[100] = 9;
+    // A script that does not load refuses the whole load; the game is unchanged.
+    CALLcmd("ILoadCall", {3, "absent", "Go"});
+    EXPECT_EQ(SAVperformLoad(), 0);
+    EXPECT_EQ(GlobalVars[100], 9);
+    EXPECT_EQ(CallDepths[kMainCallStack], 0);
+    // The scheduler serves the load at the start of a tick, after the main context ran.
+    CALLcmd("ILoadCall", {3, "after", "Go"});
+    VmNextToken = VMposOfOffset(8);
+    EXPECT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(GlobalVars[100], 0);
+    const CellRec* m = CELLget(kMainContext);
+    EXPECT_EQ(m->scriptSlot, after);
+    EXPECT_EQ(m->nextToken, VMposOfOffset(16));
+    // It returns to the start of the restored page.
+    ASSERT_EQ(CallDepths[kMainCallStack], 1);
+    EXPECT_STREQ(CallStacks[kMainCallStack][0].name, "main.gks");
+    EXPECT_EQ(CallStacks[kMainCallStack][0].offset, 64);
+    // The texts are used once.
+    VmRequests = 0x01000003u;
+    EXPECT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(CELLget(kMainContext)->scriptSlot, slot);
+    EXPECT_EQ(CallDepths[kMainCallStack], 0);
+}
+
+TEST_F(SlotTest, AParticleEmitterSurvivesASaveAndWarmsUp) {
+    // Slot 1 freed, so the lowest-numbered emitter is slot 2's.
+    ASSERT_EQ(CHIPallocSlot(0), 1);
+    ASSERT_EQ(CHIPallocSlot(0), 2);
+    CHIPfree(1);
+    int32_t* e = ChipTable[2].w;
+    e[kChipEmitKind] = 1;  // spawn one particle a cycle
+    e[kChipPeriod] = 1;
+    e[kChipEmitCount] = 1;
+    e[kChipParticleKind] = 2;
+    e[kChipCellFirst] = 600;
+    e[kChipCellStep] = 1;
+    e[kChipCellEnd] = 700;
+    e[kChipWarmUp] = 5;
+    e[49] = 768;
+    start(1);
+    EXPECT_EQ(StateImage.chip.w[kChipIndex], 2);
+    EXPECT_EQ(StateImage.chip.w[49], 768);
+    CALLcmd("ISave", {3});
+    // The game goes on: particles come and the emitter goes.
+    CHIPupdateMany(3);
+    CALLcmd("ChipDel", {2});
+    ASSERT_EQ(ChipLiveCount, 0);
+    CHIPallocSlot(0);
+    DXGLsetView(0.25f, 0.25f, 0.5f, 0.5f, 100.0f);
+    DXGLsetFov(3.0f);
+    VmRequests = 0x01000003u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    // The particles' view is reset: the whole page, far plane 5,000, a 90 degree field.
+    EXPECT_EQ(ViewState.farZ, 5000.0f);
+    EXPECT_EQ(ViewState.fovFactor, 1.0f);
+    EXPECT_EQ(ViewState.fractions[2], 1.0f);
+    // Back in the first free slot, with its words, after five cycles: five particles.
+    ASSERT_TRUE(CHIPisEmitter(1));
+    EXPECT_EQ(ChipTable[1].w[kChipIndex], 1);
+    EXPECT_EQ(ChipTable[1].w[49], 768);
+    EXPECT_EQ(ChipLiveCount, 6);
+    for (int32_t i = 2; i <= 6; i++) {
+        EXPECT_EQ(ChipTable[i].w[kChipRoot], 1) << i;
+        EXPECT_EQ(ChipTable[i].w[kChipCell], 598 + i) << i;  // the range's cells in turn
+    }
+
+    // Warm-ups beyond one request's cycles run whole: a period no cycle reaches counts them.
+    CHIPfree(0);
+    ASSERT_EQ(CHIPallocSlot(0), 1);
+    ChipTable[1].w[kChipPeriod] = 10001;
+    ChipTable[1].w[kChipWarmUp] = 5000;
+    start(2);
+    CALLcmd("ISave", {4});
+    VmRequests = 0x01000004u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(ChipTable[1].w[kChipTimer], 5000);
+
+    // A block without an emitter brings none back, and the running ones go.
+    CHIPfree(0);
+    start(2);
+    CALLcmd("ISave", {5});
+    ASSERT_EQ(StateImage.chip.w[kChipRoot], 0);
+    ASSERT_EQ(CHIPallocSlot(0), 1);
+    CELLallocContext(0);
+    VmRequests = 0x01000005u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(ChipLiveCount, 0);
+    EXPECT_NE(CELLget(0), nullptr);
+}
+
+TEST_F(SlotTest, ARestoreKeepsTheShownPageInsideTheRestoredRectangle) {
+    ASSERT_NE(DXGLcreateSurf(kSurfacePage, 16, 16, 0), 0);
+    ASSERT_NE(DXGLcreateSurf(997, 16, 16, 0), 0);
+    DXGLfillRect(kSurfacePage, nullptr, 0xFF112233);
+    DXGLfillRect(997, nullptr, 0xFF000000);
+    StateImageFields f;
+    f.stacks[kMainCallStack] = {{"main.gks", 0}};
+    Bytes im = SUPstateImage(f);
+    const int32_t rect[4] = {2, 3, 6, 5};
+    for (int32_t k = 0; k < 4; k++) SUPput32(im, 105556 + 4 * k, (uint32_t)rect[k]);
+    writeSlot(7, im);
+    // The first load copies nothing (no rectangle yet) and sets it.
+    VmRequests = 0x01000007u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    EXPECT_EQ(*DXGLpixel(SurfaceTable[997], 2, 3), 0xFF000000u);
+    EXPECT_EQ(StateRestoreRect.right, 6);
+    // The next one copies the area of the page inside it.
+    VmRequests = 0x01000007u;
+    ASSERT_EQ(SAVperformLoad(), 1);
+    for (int32_t y = 0; y < 16; y++)
+        for (int32_t x = 0; x < 16; x++) {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+            EXPECT_EQ(*DXGLpixel(SurfaceTable[997], x, y), inside ? 0xFF112233u : 0xFF000000u) << x << "," << y;
+        }
+    // And the images taken afterwards carry it.
+    start(1);
+    EXPECT_EQ(StateImage.restoreRect.bottom, 5);
 }
 
 TEST_F(SlotTest, AWriterKilledMidSaveLeavesThePreviousSave) {

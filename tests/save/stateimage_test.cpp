@@ -11,6 +11,7 @@
 #include "scripts.h"
 #include "app/entry.h"
 #include "graphics/cell.h"
+#include "graphics/picture.h"
 #include "script/flow.h"
 #include "script/interp.h"
 #include "script/vars.h"
@@ -100,7 +101,10 @@ TEST(StateImage, HostileFieldsAreRefused) {
         {"cursor name with a drive", [](auto& b) { std::memcpy(&b[105516], "C:x.cur", 8); }},
         {"event count", [](auto& b) { SUPput32(b, 172856 + 8, 17); }},
         {"map element count", [](auto& b) { SUPput32(b, 177292, 65); }},
-        {"emitter warm-up count", [](auto& b) { SUPput32(b, 36188 + 24, 0x7FFFFFFF); }},
+        {"emitter warm-up count", [](auto& b) { SUPput32(b, 36188 + 4, 1), SUPput32(b, 36188 + 24, 10001); }},
+        {"window font", [](auto& b) { SUPput32(b, 86612 + 5 * 564 + 124, 39); }},
+        {"window ruby font", [](auto& b) { SUPput32(b, 86612 + 564 + 180, (uint32_t)-1); }},
+        {"negative warm-up count", [](auto& b) { SUPput32(b, 36188 + 4, 9), SUPput32(b, 36188 + 24, (uint32_t)-1); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> b = good;
@@ -109,9 +113,14 @@ TEST(StateImage, HostileFieldsAreRefused) {
         EXPECT_FALSE(SAVcheckImage(fromBytes(b), &why)) << c.what;
         EXPECT_FALSE(why.empty()) << c.what;
     }
-    // A cell that was not there at capture (source -1) is not checked: it is not re-created.
+    // A cell that was not there at capture (source -1) is not checked: it is not re-created;
+    // nor is the warm-up of a block that holds no emitter, nor a default font index
+    // (negative ones count from the text size).
     std::vector<uint8_t> b = good;
     SUPput32(b, 9948 + 328 + 100, 200);
+    SUPput32(b, 36188 + 24, 0x7FFFFFFF);
+    SUPput32(b, 86612 + 4, (uint32_t)-4);
+    SUPput32(b, 86612 + 31 * 564 + 124, 38);
     std::string why;
     EXPECT_TRUE(SAVcheckImage(fromBytes(b), &why)) << why;
 }
@@ -194,6 +203,40 @@ TEST_F(CaptureTest, PageAttributesLimitTheCapture) {
     EXPECT_EQ(StateImage.historyCount, 2);
 }
 
+TEST_F(CaptureTest, PicturesWithoutAKeyTakeTheirRegisteredName) {
+    CALLcmd("IFileSet", {1, "bg.png"});  // not a picture the repair takes
+    CALLcmd("IFileSet", {2, "BG.Bmp"});
+    CALLcmd("IFileSet", {3, "face.FBX"});
+    struct Case {
+        uint32_t key, w0, w1;
+        const char* name;
+        uint32_t after;
+    } cases[] = {
+        {0, 3, 2, "bg.bmp", 3},        // no key: the first registered BMP or FBX of that name
+        {5, 3, 0, "bg", 3},            // no size
+        {0, 0, 4, "FACE.png", 4},      // compared without extensions
+        {5, 3, 2, "bg", 5},            // a key and a size: kept
+        {0, 3, 2, "", 0},              // no name
+        {0, 3, 2, "zz.bmp", 0},        // no such picture
+        {0xFFFFFFFFu, 0, 0, "bg", 0xFFFFFFFFu},  // a colour filter keeps its mark
+        {0, 3, 2, "bg", 0},            // beyond the slot's count
+    };
+    const int32_t n = (int32_t)(sizeof cases / sizeof cases[0]);
+    for (int32_t i = 0; i < n; i++) {
+        const int32_t s = i / 4, j = i % 4, surface = 10 + s;
+        PicHistory.slots[s] = (uint32_t)surface + 1;
+        PicHistory.counts[s] = i == n - 1 ? j : j + 1;
+        PicHistory.fileIds[s][j] = cases[i].key;
+        PicHistory.entries[s][j] = PicHistoryEntry{cases[i].w0, cases[i].w1, 0, 0xFFFFFF, 0, 0};
+        PICnameSet(surface, j, cases[i].name);
+    }
+    start(1);
+    for (int32_t i = 0; i < n; i++) {
+        EXPECT_EQ(StateImage.pictures.fileIds[i / 4][i % 4], cases[i].after) << i;
+        EXPECT_EQ(PicHistory.fileIds[i / 4][i % 4], cases[i].after) << i;  // the live table too
+    }
+}
+
 // KESTREL_WRITE_SEEDS=<fuzz/corpus> writes the image validator's seeds.
 TEST(StateImageSeeds, WriteFuzzSeedsWhenAsked) {
     const char* d = std::getenv("KESTREL_WRITE_SEEDS");
@@ -201,6 +244,12 @@ TEST(StateImageSeeds, WriteFuzzSeedsWhenAsked) {
     std::vector<uint8_t> b = SUPstateImage(validFields());
     while (!b.empty() && b.back() == 0) b.pop_back();  // the target pads with zeros
     FIXwrite(std::string(d) + "/stateimage", "valid.bin", b);
+    // With an emitter that warms up, and windows drawing in fonts 7 and 4.
+    SUPput32(b, 36188 + 4, 1);
+    SUPput32(b, 36188 + 24, 30);
+    SUPput32(b, 86612 + 124, 7);
+    SUPput32(b, 86612 + 180, 4);
+    FIXwrite(std::string(d) + "/stateimage", "emitter.bin", b);
 }
 
 TEST_F(CaptureTest, IMStopClearsTheMusicRecordOnly) {
@@ -212,4 +261,19 @@ TEST_F(CaptureTest, IMStopClearsTheMusicRecordOnly) {
     EXPECT_EQ(StateImage.music.fileId, 0u);
     EXPECT_EQ(StateImage.music.format, 0);
     EXPECT_EQ(StateImage.music.params.volumeL, 0);
+}
+
+// A restore pins the scripts it checked so that no load in between evicts them.
+TEST(ScriptPins, APinnedScriptOutlivesEvictionUntilUnpinned) {
+    APPresetAll();
+    TokenAsm a;
+    a.cmd(kEnd, 0);
+    const int32_t kept = loadImage("kept.gks", a.bytes());
+    ASSERT_LT(kept, 0);
+    SCRpin(kept);
+    for (int32_t i = 0; i < 70; i++) ASSERT_NE(loadImage("s" + std::to_string(i) + ".gks", a.bytes()), 0);
+    EXPECT_EQ(SCRfindSlot(-1, "kept.gks"), kept);
+    SCRunpinAll();
+    for (int32_t i = 0; i < 70; i++) ASSERT_NE(loadImage("t" + std::to_string(i) + ".gks", a.bytes()), 0);
+    EXPECT_EQ(SCRfindSlot(-1, "kept.gks"), 0);
 }
