@@ -5,6 +5,10 @@
 #include "platform/platform.h"
 
 void FRESHresetAll() {
+    // The last test's backend may have been an object of its own, gone with it: the
+    // platform layer moves onto the headless backend first, so that the shut-down calls
+    // nothing of the old one.
+    PLTinit(HLbackend());
     PLTshutdown();
     HLreset();
     PLTsetGameFolder(nullptr);
