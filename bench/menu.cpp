@@ -1,11 +1,8 @@
 // The menu engine's tick with all 64 menus active and all 64 items of each defined:
 // hit tests under the pointer, 32 triggers per item, frame animation. Beside it, a copy
-// of the menu records' bytes. "x 1 ms" is the tick's time over a millisecond (the
-// tick must stay well under it), "x memcpy" its time over the copy's.
+// of the menu records' bytes (figures as in tickpeer.h).
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstring>
-#include <vector>
+#include "tickpeer.h"
 #include "app/buttons.h"
 #include "app/devices.h"
 #include "graphics/cell.h"
@@ -13,8 +10,6 @@
 #include "text/menuctrl.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void setUp() {
     static bool done = false;
@@ -58,48 +53,15 @@ void setUp() {
     InputState.cur.pressed = InputState.cur.held = 0x30;
 }
 
-double copySeconds() {
-    static double t = 0;
-    if (t > 0) return t;
-    std::vector<uint8_t> a(sizeof MenuDef, 1), b(sizeof MenuDef);
-    const auto t0 = Clock::now();
-    for (int i = 0; i < 50; i++) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-    }
-    t = std::chrono::duration<double>(Clock::now() - t0).count() / 50;
-    return t;
-}
-
-void report(benchmark::State& st, Clock::time_point t0) {
-    const double per = std::chrono::duration<double>(Clock::now() - t0).count() / (double)st.iterations();
-    st.counters["x 1 ms"] = per / 0.001;
-    st.counters["x memcpy"] = per / copySeconds();
-}
-
 void BM_menuTickAllActive(benchmark::State& st) {
     setUp();
-    copySeconds();
     MENUtick();
-    const auto t0 = Clock::now();
-    for (auto _ : st) {
-        MENUtick();
-        benchmark::ClobberMemory();
-    }
-    report(st, t0);
+    tickpeer::runTick(st, sizeof MenuDef, [] { MENUtick(); });
 }
 
 void BM_memcpyMenuRecords(benchmark::State& st) {
     setUp();
-    std::vector<uint8_t> b(sizeof MenuDef);
-    copySeconds();
-    const auto t0 = Clock::now();
-    for (auto _ : st) {
-        std::memcpy(b.data(), MenuDef, sizeof MenuDef);
-        benchmark::ClobberMemory();
-    }
-    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)sizeof MenuDef);
-    report(st, t0);
+    tickpeer::runCopy(st, MenuDef, sizeof MenuDef);
 }
 
 BENCHMARK(BM_menuTickAllActive)->Unit(benchmark::kMicrosecond);

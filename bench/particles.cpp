@@ -1,12 +1,9 @@
 // The particle update cycle in a steady state: a sprite emitter over cells 0-999 and a
 // trail emitter over 1000-1499, both ranges full, so every tick moves and projects
 // 1,500 particles and every emission finds no cell. Beside it, a copy of the slot
-// table's bytes. "x 1 ms" is the tick's time over a millisecond (the tick must stay
-// well under it), "x memcpy" its time over the copy's.
+// table's bytes (figures as in tickpeer.h).
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstring>
-#include <vector>
+#include "tickpeer.h"
 #include "effects/chip.h"
 #include "effects/chipkind.h"
 #include "effects/chipview.h"
@@ -17,8 +14,6 @@
 #include "graphics/view.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void setUp() {
     static bool done = false;
@@ -40,48 +35,15 @@ void setUp() {
     CHIPupdateMany(600);
 }
 
-double copySeconds() {
-    static double t = 0;
-    if (t > 0) return t;
-    std::vector<uint8_t> a(sizeof ChipTable, 1), b(sizeof ChipTable);
-    const auto t0 = Clock::now();
-    for (int i = 0; i < 50; i++) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-    }
-    t = std::chrono::duration<double>(Clock::now() - t0).count() / 50;
-    return t;
-}
-
-void report(benchmark::State& st, Clock::time_point t0) {
-    const double per = std::chrono::duration<double>(Clock::now() - t0).count() / (double)st.iterations();
-    st.counters["x 1 ms"] = per / 0.001;
-    st.counters["x memcpy"] = per / copySeconds();
-}
-
 void BM_particleTick(benchmark::State& st) {
     setUp();
-    copySeconds();
-    const auto t0 = Clock::now();
-    for (auto _ : st) {
-        benchmark::DoNotOptimize(CHIPupdateAll());
-        benchmark::ClobberMemory();
-    }
+    tickpeer::runTick(st, sizeof ChipTable, [] { benchmark::DoNotOptimize(CHIPupdateAll()); });
     st.counters["particles"] = (double)(ChipLiveCount - 2);
-    report(st, t0);
 }
 
 void BM_memcpyParticleTable(benchmark::State& st) {
     setUp();
-    std::vector<uint8_t> b(sizeof ChipTable);
-    copySeconds();
-    const auto t0 = Clock::now();
-    for (auto _ : st) {
-        std::memcpy(b.data(), ChipTable, sizeof ChipTable);
-        benchmark::ClobberMemory();
-    }
-    st.SetBytesProcessed((int64_t)st.iterations() * (int64_t)sizeof ChipTable);
-    report(st, t0);
+    tickpeer::runCopy(st, ChipTable, sizeof ChipTable);
 }
 
 BENCHMARK(BM_particleTick)->Unit(benchmark::kMicrosecond);

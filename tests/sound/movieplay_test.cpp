@@ -14,6 +14,7 @@
 #include "harness.h"
 #include "mpegwriter.h"
 #include "scenepics.h"
+#include "sndcmdfix.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -23,12 +24,10 @@
 
 namespace {
 
-struct MoviePlay : ::testing::Test {
-    std::string dir;
+struct MoviePlay : SoundDeviceTest {
     void SetUp() override {
-        ASSERT_TRUE(HARNopenDisplay());
-        dir = FIXgameFolder();
-        ASSERT_EQ(DSLcreate(AppState.mainWindow, 0x800), 1);
+        SoundDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         PLTmovieUse(nullptr);  // FFmpeg
         MOVinit();
         MpegFixture fixture;  // 64 x 48, 25 frames at 25 per second, with sound
@@ -38,7 +37,7 @@ struct MoviePlay : ::testing::Test {
     }
     void TearDown() override {
         MOVreset();
-        DSLrelease();
+        SoundDeviceTest::TearDown();
     }
     // One frame of the engine: 15 ms of time and sound, then the movie poll.
     static void frame() {

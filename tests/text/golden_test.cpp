@@ -76,6 +76,23 @@ protected:
         TXTprint(dst, 0, 0, x, y, 390, 40, 0, font, -1, -1, 0, colour, first, last, shadow, back, escaped.c_str(),
                  none);
     }
+    // Message window 0 on cell 5, the current one: the 24/28 font, colour 15 on no
+    // background, outlined one pixel round (0 to 7).
+    static MsgWin* outlinedWindow() {
+        MsgWin* w = &MsgWinTable[0];
+        w->id = 5;
+        w->font = 18;
+        w->advance = 24;
+        w->lineH = 28;
+        w->colour = 15;
+        w->backColour = -1;
+        w->flags = 1;
+        w->outlineFirst = 0;
+        w->outlineLast = 7;
+        CurMsgWin = w;
+        CurMsgWinId = 5;
+        return w;
+    }
 };
 
 // Unsmoothed text copied without a key: every pixel is the key or a text colour.
@@ -106,26 +123,15 @@ TEST_F(TextPictures, NamePlateAndEmphasis) {
     CellRec* cell = CELLallocContext(5);
     cell->srcSurface = 3;
     cell->colourKey = kTextKeyColour;
-    MsgWin* w = &MsgWinTable[0];
-    w->id = 5;
-    w->font = 18;
-    w->advance = 24;
-    w->lineH = 28;
-    w->colour = 15;
-    w->backColour = -1;
+    MsgWin* w = outlinedWindow();
     w->rubyFont = 6;  // 12/6 gothic
     w->rubyFontW = 6;
     w->rubyAdvance = 12;
     w->rubyLineH = 14;
     w->rubyColour = 7;
     w->rubyBackColour = -1;
-    w->flags = 1;
-    w->outlineFirst = 0;
-    w->outlineLast = 7;
     w->shadowColour = 0;
     w->rubyShadowColour = 0;
-    CurMsgWin = w;
-    CurMsgWinId = 5;
     std::strcpy(NameTable[8 * 1 + 0], sj("桜井＃一").c_str());
     std::strcpy(NameTable[8 * 1 + 1], sj("さくらいかずいち").c_str());
     MSWface(w, kFacePlateAdvance, 0) = 24;
@@ -154,18 +160,7 @@ TEST_F(TextPictures, SupersampledWindowHalved) {
     cell->colourKey = kTextKeyColour;
     cell->shown = 1;
     SmoothOff = 0;
-    MsgWin* w = &MsgWinTable[0];
-    w->id = 5;
-    w->font = 18;
-    w->advance = 24;
-    w->lineH = 28;
-    w->colour = 15;
-    w->backColour = -1;
-    w->flags = 1;
-    w->outlineFirst = 0;
-    w->outlineLast = 7;
-    CurMsgWin = w;
-    CurMsgWinId = 5;
+    MsgWin* w = outlinedWindow();
     w->penX = 16;
     w->penY = 16;
     TXTdraw(sj("なめらかな文字：漢字ｶﾀｶﾅ").c_str());

@@ -231,6 +231,15 @@ int HLscreenHeight() { return g_screenH; }
 const HLpresentLog& HLpresents() { return g_presents; }
 void HLrefuseFullscreen(int refuse) { g_refuseFullscreen = refuse; }
 
+void HLreset() {
+    hlInit();
+    g_input.clear();
+    g_deskW = 1024;
+    g_deskH = 768;
+    g_work = PLTrect{0, 0, 1024, 768};
+    HLaudioCapture(0);
+}
+
 void HLkeepScreen() {
     g_kept = g_screen;
     g_keptW = g_screenW;

@@ -9,6 +9,9 @@
 #include <vector>
 
 const PLTbackend* HLbackend();
+// Everything as a fresh process has it, what the backend's start keeps too (the desktop,
+// queued input, audio capture): for tests that share a process.
+void HLreset();
 
 // Clock: virtual milliseconds, moving only when the engine sleeps or idles, or here.
 void HLadvanceMs(uint32_t ms);

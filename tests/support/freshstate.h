@@ -1,0 +1,5 @@
+// The state a test process starts with, restored: every engine table, the platform
+// layer with no backend, the headless backend's scripted state and the hooks.
+#pragma once
+
+void FRESHresetAll();
