@@ -7,6 +7,7 @@
 // bytes taken as the plain time stamp and magic and scrambled as the writer does. The
 // fuzzer then gets past the size and trailer checks to the magic and the blocks.
 #include "files/mask.h"
+#include "fixtures.h"
 #include "save/global.h"
 #include "save/savename.h"
 
@@ -37,9 +38,7 @@ bool takes(const std::vector<uint8_t>& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    MASKreset();
-    MASKsetMode1(0);
-    MASKsetWord1(MASKsettings().word1);
+    FIXgameKeyWords();
     SAVresetNames();
     std::vector<uint8_t> file(data, data + size);  // the reader must not need more than it is given
     if (takes(file)) return 0;

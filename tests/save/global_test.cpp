@@ -20,9 +20,7 @@ struct GlobalSaveTest : ::testing::Test {
     std::string dir;
     void SetUp() override {
         dir = FIXgameFolder();
-        MASKreset();
-        MASKsetMode1(0);
-        MASKsetWord1(MASKsettings().word1);
+        FIXgameKeyWords();
         SAVresetNames();
         SAVresetGlobal();
         VARreset();
@@ -245,9 +243,7 @@ TEST_F(GlobalSaveTest, FoldersAreCreatedWhenWriting) {
 TEST(SaveSeeds, WriteFuzzSeedsWhenAsked) {
     const char* dir = std::getenv("KESTREL_WRITE_SEEDS");
     if (!dir || !*dir) GTEST_SKIP() << "KESTREL_WRITE_SEEDS not set";
-    MASKreset();
-    MASKsetMode1(0);
-    MASKsetWord1(MASKsettings().word1);
+    FIXgameKeyWords();
     const std::string d = std::string(dir) + "/globalsave";
     std::filesystem::create_directories(d);
     FIXwrite(d, "sample.dat", SUPglobalSave(sample()));
@@ -276,9 +272,7 @@ TEST(GlobalSaveRestart, SettingsSurviveARestart) {
     EXPECT_EQ(GlobalVars[9], 0);
     EXPECT_EQ(SAVglobalWrites, 0);  // not armed in this run: nothing written
     // A save that says windowed starts windowed.
-    MASKreset();
-    MASKsetMode1(0);
-    MASKsetWord1(MASKsettings().word1);
+    FIXgameKeyWords();
     GlobalSaveFields f;
     f.flags = {11};
     f.values = {{31, 1}, {32, 1}};

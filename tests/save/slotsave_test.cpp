@@ -54,9 +54,7 @@ struct SlotTest : ::testing::Test {
     void SetUp() override {
         APPresetAll();
         dir = FIXgameFolder();
-        MASKreset();
-        MASKsetMode1(0);
-        MASKsetWord1(MASKsettings().word1);
+        FIXgameKeyWords();
         CALLcmd("IFileSet", {0, "main.gks"});
         TokenAsm a;
         for (int32_t p = 0; p < 6; p++) a.integer(p).integer(0).cmd(kStart, 2).cmd(kEnd, 0);

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "harness.h"
+#include "files/mask.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -34,4 +35,10 @@ std::string FIXgameFolder() {
     std::string dir = HARNtempDir();
     PLTsetGameFolder(dir.c_str());
     return dir;
+}
+
+void FIXgameKeyWords() {
+    MASKreset();
+    MASKsetMode1(0);
+    MASKsetWord1(MASKsettings().word1);
 }

@@ -15,3 +15,6 @@ Bytes FIXread(const std::string& hostPath);
 Bytes FIXarchive(const std::string& prefix, const std::vector<FpkWriteEntry>& entries);
 // A fresh game folder for this test, made current for the file layer.
 std::string FIXgameFolder();
+// The scrambler set as start-up sets it for the game: both modes and key words reset,
+// then key word 1 the built-in one.
+void FIXgameKeyWords();
