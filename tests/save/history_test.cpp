@@ -12,6 +12,7 @@
 #include "sndwriter.h"
 #include "soundscene.h"
 #include "harness.h"
+#include "pagescript.h"
 #include "scripts.h"
 #include "app/buttons.h"
 #include "app/appstate.h"
@@ -32,7 +33,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr uint16_t kStart = 340, kEnd = 3;
 constexpr uint32_t kHold = 0x201;
 
 // Pages A = 1, B = 2 (ends a run), C = 3, 4 and 5 continuation pages after 3, all in
@@ -41,25 +41,13 @@ struct HistoryTest : ::testing::Test {
     int32_t slot = 0;
     void SetUp() override {
         APPresetAll();
-        CALLcmd("IFileSet", {0, "main.gks"});
-        TokenAsm a;
-        for (int32_t p = 0; p < 8; p++) a.integer(p).integer(0).cmd(kStart, 2).cmd(kEnd, 0);
-        slot = loadImage("main.gks", a.bytes());
+        slot = SAVTloadPages(8);
         ASSERT_NE(slot, 0);
-        for (int32_t p = 0; p < 8; p++) {
-            PageTable.keys[p] = 1;
-            PageTable.offsets[p] = 32 * p;
-        }
         PageTable.attributes[2] = PA_ENDSRUN;
         PageTable.attributes[4] = PageTable.attributes[5] = PA_CONTINUATION;
-        VmRunningContext = kMainContext;
-        VmRunningSlot = slot;
     }
     // Runs IPageStart as the statement of page p would: the next token after it.
-    uint32_t start(int32_t p) {
-        VmNextToken = VMposOfOffset(32 * p + 24);
-        return CALLcmd("IPageStart", {p, 0});
-    }
+    uint32_t start(int32_t p) { return SAVTstartPage(p); }
     std::vector<int32_t> pages() const {
         std::vector<int32_t> v;
         for (int32_t i = 0; i < PageHistory.count; i++) v.push_back((int32_t)(PageHistory.entries[i] & kPageNumberMask));

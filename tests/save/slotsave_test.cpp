@@ -14,6 +14,7 @@
 #include "fixtures.h"
 #include "harness.h"
 #include "imagewriter.h"
+#include "pagescript.h"
 #include "scripts.h"
 #include "picwriter.h"
 #include "soundscene.h"
@@ -45,8 +46,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr uint16_t kStart = 340, kEnd = 3;
-
 // Pages 1 to 5 of "main.gks" (key 1), page 3 continuing page 2; statement p at byte 32p.
 struct SlotTest : ::testing::Test {
     std::string dir;
@@ -55,25 +54,13 @@ struct SlotTest : ::testing::Test {
         APPresetAll();
         dir = FIXgameFolder();
         FIXgameKeyWords();
-        CALLcmd("IFileSet", {0, "main.gks"});
-        TokenAsm a;
-        for (int32_t p = 0; p < 6; p++) a.integer(p).integer(0).cmd(kStart, 2).cmd(kEnd, 0);
-        slot = loadImage("main.gks", a.bytes());
+        slot = SAVTloadPages(6);
         ASSERT_NE(slot, 0);
-        for (int32_t p = 0; p < 6; p++) {
-            PageTable.keys[p] = 1;
-            PageTable.offsets[p] = 32 * p;
-        }
         PageTable.attributes[3] = PA_CONTINUATION;
-        VmRunningContext = kMainContext;
-        VmRunningSlot = slot;
         CELLallocContext(kMainContext)->scriptSlot = slot;
         VMsetContextName(kMainContext, "main.gks");
     }
-    void start(int32_t p) {
-        VmNextToken = VMposOfOffset(32 * p + 24);
-        CALLcmd("IPageStart", {p, 0});
-    }
+    void start(int32_t p) { SAVTstartPage(p); }
     // The engine path of a save file, with slashes.
     static std::string relative(int32_t n) {
         char path[kSavePathMax];

@@ -6,6 +6,7 @@
 #include "save/registry.h"
 #include "cmdcall.h"
 #include "imagewriter.h"
+#include "pagescript.h"
 #include "savewriter.h"
 #include "fixtures.h"
 #include "scripts.h"
@@ -22,8 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr uint16_t kStart = 340, kEnd = 3;
-
 SaveStateImage fromBytes(const std::vector<uint8_t>& b) {
     SaveStateImage im;
     EXPECT_EQ(b.size(), sizeof im);
@@ -130,24 +129,12 @@ struct CaptureTest : ::testing::Test {
     int32_t slot = 0;
     void SetUp() override {
         APPresetAll();
-        CALLcmd("IFileSet", {0, "main.gks"});
-        TokenAsm a;
-        for (int32_t p = 0; p < 4; p++) a.integer(p).integer(0).cmd(kStart, 2).cmd(kEnd, 0);
-        slot = loadImage("main.gks", a.bytes());
+        slot = SAVTloadPages(4);
         ASSERT_NE(slot, 0);
-        for (int32_t p = 0; p < 4; p++) {
-            PageTable.keys[p] = 1;
-            PageTable.offsets[p] = 32 * p;
-        }
-        VmRunningContext = kMainContext;
-        VmRunningSlot = slot;
         CELLallocContext(kMainContext)->scriptSlot = slot;
         VMsetContextName(kMainContext, "main.gks");
     }
-    void start(int32_t p) {
-        VmNextToken = VMposOfOffset(32 * p + 24);
-        CALLcmd("IPageStart", {p, 0});
-    }
+    void start(int32_t p) { SAVTstartPage(p); }
 };
 }  // namespace
 
