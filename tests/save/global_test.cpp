@@ -12,6 +12,8 @@
 #include "script/vars.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -248,6 +250,43 @@ TEST(SaveSeeds, WriteFuzzSeedsWhenAsked) {
     std::filesystem::create_directories(d);
     FIXwrite(d, "sample.dat", SUPglobalSave(sample()));
     FIXwrite(d, "empty.dat", SUPglobalSave(GlobalSaveFields{}));
+
+    // Near a file the engine writes after a little play: its clock's stamp, a few pages
+    // read, some settings and one choice.
+    const uint16_t now[6] = {2026, 12, 19, 9, 40, 2};
+    GlobalSaveFields settings;
+    std::copy(now, now + 6, settings.stamp);
+    settings.readPages = {0, 1, 2, 31, 32, 999, 19999};
+    settings.flags = {11, 21};
+    settings.values = {{11, 120}, {12, 80}, {27, 3}, {32, 1}};
+    settings.selections = {{0, {1234, 0x10003}}};
+    FIXwrite(d, "settings.dat", SUPglobalSave(settings));
+    // Every bit set, the extreme values, all the choice records in use.
+    GlobalSaveFields full;
+    std::copy(now, now + 6, full.stamp);
+    for (int32_t p = 0; p < kPageCount; p++) full.readPages.push_back(p);
+    for (int32_t n = 0; n < kGlobalFlagCount; n++) full.flags.push_back(n);
+    const int32_t extremes[3] = {INT32_MIN, -1, INT32_MAX};
+    for (int32_t n = 0; n < kGlobalValueCount; n++) full.values[n] = extremes[n % 3];
+    for (int32_t n = 0; n < kSelectionCount; n++) full.selections[n] = {(uint32_t)(kPageCount - 1 - n), 0xFFFFFFFFu};
+    FIXwrite(d, "full.dat", SUPglobalSave(full));
+    // Refused: the slot saves' magic; a plain head without a trailer. Taken: a key word 2,
+    // which lands in the trailer and is never checked.
+    GlobalSaveFields refused;
+    std::copy(now, now + 6, refused.stamp);
+    refused.flags = {21};
+    refused.magic = "ZAM1S100";
+    FIXwrite(d, "foreign-magic.dat", SUPglobalSave(refused));
+    GlobalSaveFields plain;
+    plain.flags = {21};
+    plain.plainHead = true;
+    FIXwrite(d, "plain-head.dat", SUPglobalSave(plain));
+    GlobalSaveFields keyWord2 = refused;
+    keyWord2.magic = "ZAM1G100";
+    MASKsetMode2(0);
+    MASKsetWord2(0x5A5A1234);
+    FIXwrite(d, "keyword2.dat", SUPglobalSave(keyWord2));
+    FIXgameKeyWords();
 }
 
 TEST(GlobalSaveRestart, SettingsSurviveARestart) {

@@ -21,7 +21,7 @@ Bytes SUPglobalSave(const GlobalSaveFields& f) {
     }
     std::memcpy(&b[12], f.magic, std::min<size_t>(8, std::strlen(f.magic)));
     uint32_t size = 20;
-    MASKapply(b.data(), &size, 0);
+    if (!f.plainHead) MASKapply(b.data(), &size, 0);
     for (int32_t p : f.readPages) b[28 + p / 8] |= (uint8_t)(1u << (p % 8));
     for (int32_t n : f.flags) b[2528 + n / 8] |= (uint8_t)(1u << (n % 8));
     for (const auto& [n, v] : f.values) putU32(b, 2928 + 4 * (size_t)n, (uint32_t)v);

@@ -10,6 +10,7 @@ using Bytes = std::vector<uint8_t>;
 struct GlobalSaveFields {
     uint16_t stamp[6] = {2024, 5, 6, 7, 8, 9};  // year, month, day, hour, minute, second
     const char* magic = "ZAM1G100";
+    bool plainHead = false;                       // stamp and magic left unscrambled, no trailer
     std::vector<int32_t> readPages;               // pages whose read flag is set
     std::vector<int32_t> flags;                   // global flags set
     std::map<int32_t, int32_t> values;            // global values
