@@ -6,6 +6,7 @@
 #include "script/vars.h"
 #include "sound/movie.h"
 #include "sound/sndcmd.h"
+#include "fixtures.h"
 #include "golden.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
@@ -21,9 +22,9 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 #include <csignal>
@@ -69,6 +70,44 @@ void click(uint32_t frame, uint32_t at) {
     if (frame == at + 1) HLqueueMouseButton(0, 0);
 }
 int32_t shown(int32_t cell) { return CELLget(cell) ? CELLget(cell)->shown : -1; }
+// "start", both pages clicked through, then the run ends at `frames`.
+void readTheStory(const std::string& game, uint32_t frames, const std::function<void(uint32_t)>& more = {}) {
+    HarnessRun run{game, frames, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        if (frame == 2) HLqueueMouseMove(400, 320);
+        click(frame, 10);
+        click(frame, 61);
+        click(frame, 131);
+        if (more) more(frame);
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+}
+
+// The kestrel executable run headless on the game for `frames` frames with the further
+// options, its messages in dir/err; its exit code, -1 when it did not exit.
+int runKestrel(const std::string& dir, uint32_t frames, const std::string& options, const std::string& game) {
+    const std::string cmd = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames " +
+                            std::to_string(frames) + " " + options + " " + game + " 2>" + dir + "/err";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The last screen of such a run driven by the input lines (written to dir/clicks.txt),
+// as its --screenshot wrote it; the run must end normally. Empty (and the test failed)
+// when it did not, or when the picture does not decode.
+std::vector<uint32_t> screenshotOfRun(const std::string& dir, uint32_t frames, const std::string& input,
+                                      const std::string& game) {
+    std::ofstream(dir + "/clicks.txt") << input;
+    const int code = runKestrel(dir, frames, "--input " + dir + "/clicks.txt --screenshot " + dir + "/shot.png", game);
+    EXPECT_EQ(code, 0);
+    if (code != 0) return {};
+    const std::vector<uint8_t> file = FIXread(dir + "/shot.png");
+    std::vector<uint32_t> px((size_t)800 * 600);
+    const bool decoded = PNGdecode((uint8_t*)px.data(), 4, 800 * 4, file.data(), file.size());
+    EXPECT_TRUE(decoded);
+    if (!decoded) return {};
+    return px;
+}
 
 }  // namespace
 
@@ -108,26 +147,18 @@ TEST(DemoGolden, ClickedThroughByAnInputFile) {
     if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
     const std::string game = demoCopy();
     const std::string dir = HARNtempDir();
-    std::ofstream(dir + "/clicks.txt") << "# the pointer first, then start, then the page\n2 move 400 320\n"
-                                          "11 button down left\n12 button up left\n61 button down left\n"
-                                          "62 button up left\n";
-    std::ofstream(dir + "/bad.txt") << "2 move 400 320\n51 button down sideways\n";
-    const std::string run = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames 130 ";
-    int status = std::system(
-        (run + "--input " + dir + "/clicks.txt --screenshot " + dir + "/shot.png " + game + " 2>" + dir + "/err").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(dir + "/shot.png", std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint32_t> px((size_t)800 * 600);
-    ASSERT_TRUE(PNGdecode((uint8_t*)px.data(), 4, 800 * 4, file.data(), file.size()));
+    const std::vector<uint32_t> px = screenshotOfRun(dir, 130,
+                                                     "# the pointer first, then start, then the page\n2 move 400 320\n"
+                                                     "11 button down left\n12 button up left\n61 button down left\n"
+                                                     "62 button up left\n",
+                                                     game);
+    ASSERT_EQ(px.size(), (size_t)800 * 600);
     EXPECT_EQ(compareGolden("text_demo_page2", px.data(), 800, 600, 800), "");
 
-    status = std::system((run + "--input " + dir + "/bad.txt " + game + " 2>" + dir + "/err").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    std::ifstream errIn(dir + "/err");
-    const std::string err((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
+    std::ofstream(dir + "/bad.txt") << "2 move 400 320\n51 button down sideways\n";
+    EXPECT_GT(runKestrel(dir, 130, "--input " + dir + "/bad.txt", game), 0);  // exited, and not 0
+    const std::vector<uint8_t> errBytes = FIXread(dir + "/err");
+    const std::string err(errBytes.begin(), errBytes.end());
     EXPECT_NE(err.find("bad.txt:2:"), std::string::npos) << err;
 }
 
@@ -152,13 +183,8 @@ TEST(DemoMenus, ChoiceBacklogCloseBoxAndQuit) {
     uint32_t lastFrame = 0;
     int32_t chosen = 77, litWhileOver = -1, backlogShown = -1, backlogAfterClose = -1, position = -1;
     bool popupShown = false;
-    HarnessRun run{demoCopy(), 1000, {}};
-    run.afterFrame = [&](uint32_t frame) {
+    readTheStory(demoCopy(), 1000, [&](uint32_t frame) {
         lastFrame = frame;
-        if (frame == 2) HLqueueMouseMove(400, 320);
-        click(frame, 10);  // start
-        click(frame, 61);   // the next page
-        click(frame, 131);  // the end of the story
         if (frame == 310) HLqueueMouseMove(300, 520);
         if (frame == 330) litWhileOver = shown(40);
         click(frame, 331);
@@ -180,8 +206,7 @@ TEST(DemoMenus, ChoiceBacklogCloseBoxAndQuit) {
         if (frame == 365) popupShown = shown(900) == 1;
         if (frame == 370) HLqueueMouseMove(300, 320);
         click(frame, 380);
-    };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    });
     EXPECT_EQ(litWhileOver, 1);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(backlogShown, 1);
@@ -237,18 +262,12 @@ TEST(DemoGolden, TheEndingMovie) {
     if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
     bool playing = false;
     std::vector<uint32_t> screen;
-    HarnessRun run{demoCopy(), 400, {}};
-    run.afterFrame = [&](uint32_t frame) {
-        if (frame == 2) HLqueueMouseMove(400, 320);
-        click(frame, 10);  // start
-        click(frame, 61);   // the next page
-        click(frame, 131);  // the end of the story
+    readTheStory(demoCopy(), 400, [&](uint32_t frame) {
         if (frame == 310) HLqueueMouseMove(490, 520);
         click(frame, 331);
         if (frame == 340) playing = MOVslots[0].movie != 0;
         if (frame == 370) screen = HLscreen();
-    };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    });
     EXPECT_TRUE(playing);
     ASSERT_EQ(screen.size(), (size_t)800 * 600);
     EXPECT_EQ(compareGolden("demo_movie", screen.data(), 800, 600, 800), "");
@@ -261,19 +280,13 @@ TEST(DemoGolden, TheEndingMovieThroughAnInputFile) {
     const std::string game = demoCopy();
     const std::string dir = HARNtempDir();
     // The clicks of TheEndingMovie, each a frame later: an input line reaches the frame it names.
-    std::ofstream(dir + "/clicks.txt") << "3 move 400 320\n11 button down left\n12 button up left\n"
-                                          "62 button down left\n63 button up left\n132 button down left\n"
-                                          "133 button up left\n311 move 490 520\n"
-                                          "332 button down left\n333 button up left\n";
-    const std::string run = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames 370 ";
-    const int status = std::system(
-        (run + "--input " + dir + "/clicks.txt --screenshot " + dir + "/shot.png " + game + " 2>" + dir + "/err").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(dir + "/shot.png", std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint32_t> px((size_t)800 * 600);
-    ASSERT_TRUE(PNGdecode((uint8_t*)px.data(), 4, 800 * 4, file.data(), file.size()));
+    const std::vector<uint32_t> px = screenshotOfRun(dir, 370,
+                                                     "3 move 400 320\n11 button down left\n12 button up left\n"
+                                                     "62 button down left\n63 button up left\n132 button down left\n"
+                                                     "133 button up left\n311 move 490 520\n"
+                                                     "332 button down left\n333 button up left\n",
+                                                     game);
+    ASSERT_EQ(px.size(), (size_t)800 * 600);
     EXPECT_EQ(compareGolden("demo_movie", px.data(), 800, 600, 800), "");
 }
 
@@ -288,18 +301,6 @@ int32_t storyDelay() {
 void key(uint32_t frame, uint32_t at, uint8_t code) {
     if (frame == at) HLqueueKey(code, 1);
     if (frame == at + 1) HLqueueKey(code, 0);
-}
-// "start", both pages clicked through, then the run ends at `frames`.
-void readTheStory(const std::string& game, uint32_t frames, const std::function<void(uint32_t)>& more = {}) {
-    HarnessRun run{game, frames, {}};
-    run.afterFrame = [&](uint32_t frame) {
-        if (frame == 2) HLqueueMouseMove(400, 320);
-        click(frame, 10);
-        click(frame, 61);
-        click(frame, 131);
-        if (more) more(frame);
-    };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
 }
 }  // namespace
 
