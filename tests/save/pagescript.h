@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-constexpr uint16_t kStart = 340, kEnd = 3;  // IPageStart and the statement end
+constexpr uint16_t kStart = 340, kEnd = 3;  // IPageStart in the command table; ";"
 
 // Registers "main.gks" in entry 0 (key 1), loads the statements of pages 0 to
 // pageCount - 1, fills their page-table entries and makes the script the running one

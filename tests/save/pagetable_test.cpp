@@ -4,6 +4,7 @@
 #include "save/registry.h"
 #include "cmdcall.h"
 #include "fixtures.h"
+#include "pagescript.h"
 #include "savewriter.h"
 #include "scripts.h"
 #include "app/entry.h"
@@ -13,9 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr uint16_t kStart = 340;  // IPageStart in the command table
-constexpr uint16_t kEnd = 3;      // ";"
-
 struct PageTableTest : ::testing::Test {
     std::string dir;
     void SetUp() override {
