@@ -1,7 +1,5 @@
 #include "effects/mask.h"
 
-#include <cstring>
-
 #include "effects/maskrange.h"
 #include "graphics/blt.h"
 
@@ -46,31 +44,9 @@ int32_t BLTmaskAlpha(int32_t dstSurface, const Rectangle* dstRect, const Rectang
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
 
-    // A piece at a time: the mask values of the piece, and a copy of its source when the
-    // source is the destination's own surface (taken from the end when the destination
-    // lies to the right, so no piece reads pixels an earlier one wrote).
-    constexpr int64_t kPiece = 512;
-    uint8_t mv[kPiece];
-    uint32_t tmp[kPiece];
-    const int64_t width = S.right - S.left, height = S.bottom - S.top;
-    const bool same = ss == ds;
-    for (int64_t y = 0; y < height; y++) {
-        const uint32_t* sp = DXGLpixel(ss, (int32_t)S.left, (int32_t)(S.top + y));
-        const uint32_t* mp = DXGLpixel(ms, (int32_t)S.left, (int32_t)(S.top + y));
-        uint32_t* dp = DXGLpixel(ds, (int32_t)D.left, (int32_t)(D.top + y));
-        const bool overlap = same && sp != dp;
-        const bool backward = overlap && dp > sp;
-        for (int64_t k = 0; k < width; k += kPiece) {
-            const int64_t c = width - k < kPiece ? width - k : kPiece;
-            const int64_t i = backward ? width - k - c : k;
-            BLTmaskValues(mp + i, w, mv, c);
-            const uint32_t* src = sp + i;
-            if (overlap) {
-                std::memcpy(tmp, src, (size_t)c * 4);
-                src = tmp;
-            }
-            BLTfinishRowMask(f, dp + i, src, mv, (int32_t)c);
-        }
-    }
+    BLTmaskRows(ss, ds, ms, S, D, 0, 0, w,
+                [&](uint32_t* dst, const uint32_t* src, const uint8_t* mv, int32_t n) {
+                    BLTfinishRowMask(f, dst, src, mv, n);
+                });
     return 1;
 }

@@ -1,5 +1,4 @@
 #include "effects/maskrange.h"
-#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -37,10 +36,7 @@ int32_t prm(const int32_t* p, int32_t i) { return p ? p[i] : 0; }
 
 // The frame of BLTdraw with a mask: source and destination clipped as BLTdraw clips them,
 // then to the source pixels whose mask pixel, at (ox + sx - Ls, oy + sy - Ts), lies in
-// the mask surface (the mask's coordinates computed in 64 bits). Then calls
-// piece(dst, src, maskValues, n) for the pieces of each row, the source copied aside
-// when it is the destination's own surface (pieces taken from the end when the
-// destination lies to the right, so that none reads pixels an earlier one wrote).
+// the mask surface (the mask's coordinates computed in 64 bits), walked by BLTmaskRows.
 template <class Piece>
 int32_t maskWalk(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, int32_t srcSurface,
                  const Rectangle* srcRect, const Rectangle* srcBounds, int32_t maskSurface, const int32_t* extParams,
@@ -56,28 +52,7 @@ int32_t maskWalk(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* 
 
     int16_t w[4];
     for (int i = 0; i < 4; i++) w[i] = (int16_t)(uint16_t)(uint32_t)prm(extParams, i);
-    constexpr int64_t kPiece = 512;
-    uint8_t mv[kPiece];
-    uint32_t tmp[kPiece];
-    const int64_t width = S.right - S.left, height = S.bottom - S.top;
-    const bool same = fr.ss == fr.ds;
-    for (int64_t y = 0; y < height; y++) {
-        const uint32_t* sp = DXGLpixel(fr.ss, (int32_t)S.left, (int32_t)(S.top + y));
-        const uint32_t* mp = DXGLpixel(ms, (int32_t)(S.left - ls), (int32_t)(S.top + y - ts));
-        uint32_t* dp = DXGLpixel(fr.ds, (int32_t)D.left, (int32_t)(D.top + y));
-        const bool overlap = same && sp != dp, backward = overlap && dp > sp;
-        for (int64_t k = 0; k < width; k += kPiece) {
-            const int64_t c = width - k < kPiece ? width - k : kPiece;
-            const int64_t i = backward ? width - k - c : k;
-            BLTmaskValues(mp + i, w, mv, c);
-            const uint32_t* src = sp + i;
-            if (overlap) {
-                std::memcpy(tmp, src, (size_t)c * 4);
-                src = tmp;
-            }
-            piece(dp + i, src, mv, (int32_t)c);
-        }
-    }
+    BLTmaskRows(fr.ss, fr.ds, ms, S, D, ls, ts, w, piece);
     return 1;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 // its own origin, registered to the given source rectangle's top-left.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "graphics/surface.h"
 
 constexpr int32_t kExtDrawMaskRange = 34;
@@ -30,3 +31,35 @@ int32_t BLTmaskAlphaAt(int32_t dstSurface, const Rectangle* dstRect, const Recta
 // The mask values of n mask pixels under the weights (BLTmaskValue's arithmetic, four
 // pixels at a time in 16-bit lanes where the processor has them).
 void BLTmaskValues(const uint32_t* mask, const int16_t weights[4], uint8_t* out, int64_t n);
+
+// The row walk of the mask kernels, over source S drawn to destination D (both already
+// clipped to every surface): the mask pixel of source pixel (x, y) is (x - ls, y - ts).
+// Calls piece(dst, src, maskValues, n) for the pieces of each row, the source copied
+// aside when it is the destination's own surface (pieces taken from the end when the
+// destination lies to the right, so that none reads pixels an earlier one wrote).
+template <class Piece>
+void BLTmaskRows(const DXGLSurface* ss, const DXGLSurface* ds, const DXGLSurface* ms, const Rect64& S,
+                 const Rect64& D, int64_t ls, int64_t ts, const int16_t w[4], Piece piece) {
+    constexpr int64_t kPiece = 512;
+    uint8_t mv[kPiece];
+    uint32_t tmp[kPiece];
+    const int64_t width = S.right - S.left, height = S.bottom - S.top;
+    const bool same = ss == ds;
+    for (int64_t y = 0; y < height; y++) {
+        const uint32_t* sp = DXGLpixel(ss, (int32_t)S.left, (int32_t)(S.top + y));
+        const uint32_t* mp = DXGLpixel(ms, (int32_t)(S.left - ls), (int32_t)(S.top + y - ts));
+        uint32_t* dp = DXGLpixel(ds, (int32_t)D.left, (int32_t)(D.top + y));
+        const bool overlap = same && sp != dp, backward = overlap && dp > sp;
+        for (int64_t k = 0; k < width; k += kPiece) {
+            const int64_t c = width - k < kPiece ? width - k : kPiece;
+            const int64_t i = backward ? width - k - c : k;
+            BLTmaskValues(mp + i, w, mv, c);
+            const uint32_t* src = sp + i;
+            if (overlap) {
+                std::memcpy(tmp, src, (size_t)c * 4);
+                src = tmp;
+            }
+            piece(dp + i, src, mv, (int32_t)c);
+        }
+    }
+}
