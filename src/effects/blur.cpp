@@ -1,5 +1,6 @@
 #include "effects/blur.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,17 +13,6 @@
 #endif
 
 namespace {
-int32_t gLag[kBlurMaxDecay + 1];
-int32_t gLagBuilt;  // 0 until the table is built
-
-void buildLag() {
-    if (gLagBuilt) return;
-    gLag[0] = 0;
-    for (int32_t i = 1; i <= kBlurMaxDecay; i++)
-        gLag[i] = (int32_t)(std::log(2.0 / 3.0) / std::log(i / 2048.0)) / 2;
-    gLagBuilt = 999999;
-}
-
 // A row through the filters into F and G: four accumulators a pixel (B, G, R, A), each
 // a channel value times 2048. The four channels step side by side in registers, so that
 // their multiplications overlap. One step with decay c:
@@ -177,8 +167,13 @@ const WeighFn kWeigh[2][2][4] = {
 }  // namespace
 
 int32_t BLTblurLag(int32_t decay) {
-    buildLag();
-    return decay <= 0 ? 0 : gLag[std::min(decay, kBlurMaxDecay)];
+    static const std::array<int32_t, kBlurMaxDecay + 1> lag = [] {
+        std::array<int32_t, kBlurMaxDecay + 1> t{};
+        for (int32_t i = 1; i <= kBlurMaxDecay; i++)
+            t[i] = (int32_t)(std::log(2.0 / 3.0) / std::log(i / 2048.0)) / 2;
+        return t;
+    }();
+    return decay <= 0 ? 0 : lag[std::min(decay, kBlurMaxDecay)];
 }
 
 int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, const int32_t* dstWeights,
@@ -192,7 +187,6 @@ int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     // Decays above 2047 lie outside the lag table and would weigh samples negatively:
     // they are clamped (the original used them as they were).
     const int32_t d = std::min(d0, kBlurMaxDecay), e = std::min(e0, kBlurMaxDecay);
-    buildLag();
     if (!DXGLsurf(srcSurface) || !DXGLsurf(dstSurface)) return 0;
     BLTframeRec fr;
     int32_t result;
@@ -212,7 +206,7 @@ int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     uint32_t* out = reinterpret_cast<uint32_t*>(F.get());
     // The filters run over the clipped destination row (the original ran the two-filter
     // mode over the whole clip width, reading past the source rectangle for a narrower cell).
-    const int64_t L = std::min<int64_t>(d > 0 ? gLag[d] : 0, n - 1), M = std::min<int64_t>(e > 0 ? gLag[e] : 0, n - 1);
+    const int64_t L = std::min<int64_t>(BLTblurLag(d), n - 1), M = std::min<int64_t>(BLTblurLag(e), n - 1);
     auto toRight = leftToRight;
     auto toLeft = rightToLeft;
     auto packRow = pack;
