@@ -160,6 +160,16 @@ CellRec* openCell(const int32_t* it) {
     return c;
 }
 
+// Shows an opened cell at (x, y) with its item's depth and priority.
+void showAt(CellRec* c, const int32_t* it, int32_t x, int32_t y) {
+    c->posX = x;
+    c->posY = y;
+    c->posZ = it[11];
+    c->priority = it[12];
+    c->shown = 1;
+    c->dirty = 1;
+}
+
 void centreOf(const CellRec* c, int32_t* x, int32_t* y) {
     *x = (int32_t)((int64_t)c->posX - c->originX + c->srcW / 2);
     *y = (int32_t)((int64_t)c->posY - c->originY + c->srcH / 2);
@@ -185,23 +195,12 @@ void openMenu(int32_t m) {
             px = (int32_t)((int64_t)kScreenW - base->srcW + base->originX);
         if ((int64_t)py - base->originY + base->srcH >= kScreenH)
             py = (int32_t)((int64_t)kScreenH - base->srcH + base->originY);
-        base->posX = px;
-        base->posY = py;
-        base->posZ = b[11];
-        base->priority = b[12];
-        base->shown = 1;
-        base->dirty = 1;
+        showAt(base, b, px, py);
     }
     for (int32_t k = 0; k < buttonCount(m); k++) {
         const int32_t* it = ExCmdDefs[m][2 + 2 * k];
         CellRec* c = openCell(it);
-        if (!c) continue;
-        c->posX = px;
-        c->posY = py;
-        c->posZ = it[11];
-        c->priority = it[12];
-        c->shown = 1;
-        c->dirty = 1;
+        if (c) showAt(c, it, px, py);
     }
     MOVsuspendAll();
     f = (f & ~(1u << 11)) | (CursorModel.cursorForced != 0 ? 1u << 11 : 0);

@@ -82,7 +82,7 @@ int32_t keyStep(const ButtonMenuSet& m, int32_t start, int32_t count, int32_t di
     return -1;
 }
 
-// One tick of a run. Returns true while the command waits.
+// One tick of a run; while the command waits it asks to be run again.
 void runTick(ButtonMenuSet& m, bool smenu, int32_t count, int32_t var, int32_t flags) {
     count = walkCount(count);
     auto finish = [&](int32_t result) {

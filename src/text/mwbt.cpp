@@ -1,5 +1,6 @@
 #include "text/mwbt.h"
 
+#include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/dispcmd.h"
 #include "graphics/surface.h"
@@ -72,7 +73,7 @@ void MWBTUpdate(VmToken* t) {
             offset++;
             if ((flags & 0x40000) && !(var(95) & bit)) MENUplayMove();
         }
-        DXGLsetCellFrame(bt.cell, bt.frameBase + offset, -1);
+        DXGLsetCellFrame(bt.cell, WRAPadd(bt.frameBase, offset), -1);  // the base comes from the script
     }
     GlobalVars[94] = (int32_t)hovered;
 }

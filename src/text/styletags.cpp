@@ -90,13 +90,18 @@ void shadow(VmToken* t, bool ruby) {
     }
 }
 
+// The empty extent boxes move to the pen.
+void emptyBoxesFollow(const MsgWin* w, int32_t s) {
+    for (Rectangle& b : TextExtentBoxes)
+        if (b.left == b.right && b.top == b.bottom) b = Rectangle{w->penX / s, w->penY / s, w->penX / s, w->penY / s};
+}
+
 // The pen relative to an origin, with the replay offsets; the empty boxes follow it.
 void penTo(MsgWin* w, int64_t ox, int64_t oy, int32_t x, int32_t y) {
     const int32_t s = MSWcurFactor();
     w->penX = mul(ox + ReplayOffsetB[0] + ReplayOffsetA[0] + x, s);
     w->penY = mul(oy + ReplayOffsetB[1] + ReplayOffsetA[1] + y, s);
-    for (Rectangle& b : TextExtentBoxes)
-        if (b.left == b.right && b.top == b.bottom) b = Rectangle{w->penX / s, w->penY / s, w->penX / s, w->penY / s};
+    emptyBoxesFollow(w, s);
 }
 
 void newLine(MsgWin* w, int32_t s) {
@@ -211,8 +216,7 @@ void TagNewLine(VmToken*) {
     const int32_t s = MSWcurFactor();
     newLine(w, s);
     MSWplateStep(true, s);
-    for (Rectangle& b : TextExtentBoxes)
-        if (b.left == b.right && b.top == b.bottom) b = Rectangle{w->penX / s, w->penY / s, w->penX / s, w->penY / s};
+    emptyBoxesFollow(w, s);
 }
 
 void TagPen(VmToken* t) {

@@ -101,4 +101,16 @@ TEST_F(MsgButtons, StateMasksAndCounts) {
     EXPECT_EQ(MwbtTable[31].cell, 0);
 }
 
+TEST_F(MsgButtons, FrameBaseAtTheTopOfTheRange) {
+    // A hovered enabled button steps its base by 3: past INT32_MAX it wraps to a frame
+    // that does not exist, and the cell keeps the frame it shows.
+    GlobalVars[90] = 1;
+    update(5);
+    ASSERT_EQ(frameOf(60), 3);
+    CALLcmd("MWBTSet", {0, 60, INT32_MAX, 50});
+    update(5);
+    EXPECT_EQ(GlobalVars[94], 1);
+    EXPECT_EQ(frameOf(60), 3);
+}
+
 }  // namespace
