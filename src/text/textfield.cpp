@@ -232,8 +232,11 @@ int32_t IMMdrawField(uint32_t mode, int32_t* x, int32_t* y) {
     if (d) {
         px = clamp32((int64_t)d->def[6] * d->shownCol / 2);
         py = clamp32((int64_t)d->def[7] * d->shownRow);
-        if (const CellRec* c = CELLget(d->def[0]))
-            IMEsetCandidateRect(PLTrect{c->posX + px, c->posY + py, c->posX + px + d->def[6], c->posY + py + d->def[7]});
+        if (const CellRec* c = CELLget(d->def[0])) {
+            // The field's words come from the script: the sums are taken wide and clamped.
+            const int64_t left = (int64_t)c->posX + px, top = (int64_t)c->posY + py;
+            IMEsetCandidateRect(PLTrect{clamp32(left), clamp32(top), clamp32(left + d->def[6]), clamp32(top + d->def[7])});
+        }
     }
     if (x) *x = px;
     if (y) *y = py;

@@ -206,6 +206,22 @@ TEST_F(Fields, CompositionMovesTheShownCaret) {
     EXPECT_EQ(HLpointer().textInputRect.left, 148);  // candidates at the shown caret
 }
 
+// A field's cell far out at the top of the range: the candidate box is clamped there
+// rather than wrapping round to the far left.
+TEST_F(Fields, CandidateBoxAtTheTopOfTheRangeIsClamped) {
+    define(100, 40);
+    ImeRequest.compose = ImeRequest.open = 1;
+    IMEsync();
+    CellRec* cell = CELLget(20);
+    ASSERT_NE(cell, nullptr);
+    cell->posX = INT32_MAX - 4;
+    cell->posY = INT32_MAX - 4;
+    IMMdrawField(0x10, nullptr, nullptr);
+    EXPECT_EQ(HLpointer().textInputRect.left, INT32_MAX - 4);
+    EXPECT_EQ(HLpointer().textInputRect.right, INT32_MAX);
+    EXPECT_EQ(HLpointer().textInputRect.bottom, INT32_MAX);
+}
+
 TEST_F(Fields, DrawnFieldWithComposition) {
     if (PLTfontFaces(nullptr, 0) <= 0) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
     FNTsetup();
