@@ -66,6 +66,13 @@ protected:
         DXGLfillRect(2, nullptr, kKcBack);
         DXGLfillRect(4, nullptr, kKcBack);
     }
+    // Both destinations refilled, the cell drawn by its kernel and by the peer, then same().
+    std::string drawnLikePeer(const Rectangle* clip) {
+        refill();
+        draw(2, clip);
+        drawPeer(clip);
+        return same();
+    }
     // "" when surfaces 2 and 4 are equal, else the first pixel that differs.
     static std::string same() {
         const DXGLSurface* a = DXGLsurf(2);
