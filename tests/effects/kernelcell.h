@@ -1,7 +1,7 @@
 // A fixture for the row and warp kernels: a patterned source picture (surface 1), two
 // destinations of the same size filled alike (2 for the kernel, 4 for its peer) and
 // cell 3 drawing the source through an extended mode. same() tells whether the two
-// destinations hold the same pixels.
+// destinations hold the same pixels. kcExtPrm serves the other kernel tests too.
 #pragma once
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -16,6 +16,10 @@
 constexpr uint32_t kKcBack = 0x20304050u;
 // Every source pixel differs, alpha included: (x, y) gives x in blue, y in green.
 inline uint32_t kcSrc(int x, int y) { return 0x80000000u | (uint32_t)(x * 7 % 256) << 16 | (uint32_t)y << 8 | (uint32_t)x; }
+// The cell's extended-mode parameters from slot first on, one CExtPrm each.
+inline void kcExtPrm(int32_t cell, int32_t first, std::initializer_list<int32_t> v) {
+    for (int32_t x : v) CALLcmd("CExtPrm", {cell, first++, x, 0});
+}
 
 class KernelCell : public ::testing::Test {
 protected:
@@ -49,9 +53,7 @@ protected:
         EXTprmReset();
     }
     static uint32_t& px(int32_t n, int x, int y) { return *DXGLpixel(DXGLsurf(n), x, y); }
-    static void params(int32_t first, std::initializer_list<int32_t> v) {
-        for (int32_t x : v) CALLcmd("CExtPrm", {3, first++, x, 0});
-    }
+    static void params(int32_t first, std::initializer_list<int32_t> v) { kcExtPrm(3, first, v); }
     void draw(int32_t dst = 2, const Rectangle* clip = nullptr) { FRMdrawCell(dst, 3, clip); }
     // The cell drawn into surface 4 by the ordinary kernel (mode 4), its mode restored.
     void drawPeer(const Rectangle* clip = nullptr) {
@@ -63,6 +65,13 @@ protected:
     static void refill() {
         DXGLfillRect(2, nullptr, kKcBack);
         DXGLfillRect(4, nullptr, kKcBack);
+    }
+    // Both destinations refilled, the cell drawn by its kernel and by the peer, then same().
+    std::string drawnLikePeer(const Rectangle* clip) {
+        refill();
+        draw(2, clip);
+        drawPeer(clip);
+        return same();
     }
     // "" when surfaces 2 and 4 are equal, else the first pixel that differs.
     static std::string same() {

@@ -1,12 +1,7 @@
 // Golden pictures of the warp and row kernels: one patterned picture drawn through each
 // onto a gridded backdrop, compared exactly with tests/golden/kernel_<name>.png (colour
 // bytes). KESTREL_UPDATE_GOLDEN=1 rewrites them.
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 #include "effects/axismap.h"
 #include "effects/blur.h"
 #include "effects/displace.h"
@@ -16,10 +11,9 @@
 #include "effects/rasterdraw.h"
 #include "effects/wave.h"
 #include "files/fptrig.h"
-#include "graphics/picdecode.h"
+#include "golden.h"
 #include "graphics/surface.h"
 #include "kernelcell.h"
-#include "platform/png_write.h"
 
 namespace {
 
@@ -53,24 +47,7 @@ protected:
         params(1, prm);
     }
     // "" when surface 2 equals the golden picture in its colour bytes.
-    static std::string matches(const std::string& name) {
-        const DXGLSurface* s = DXGLsurf(2);
-        const uint32_t* px = reinterpret_cast<const uint32_t*>(s->pixels);
-        const std::string path = KESTREL_SOURCE_DIR "/tests/golden/kernel_" + name + ".png";
-        if (const char* u = std::getenv("KESTREL_UPDATE_GOLDEN"); u && std::string(u) == "1")
-            return PNGwriteBGRX(path.c_str(), px, kW, kH, s->pitch) ? "" : "cannot write " + path;
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        int bits = 0, w = 0, h = 0;
-        std::vector<uint32_t> want((size_t)kW * kH);
-        if (!PNGgetInfo(png.data(), png.size(), &bits, &w, &h) || w != kW || h != kH ||
-            !PNGdecode(reinterpret_cast<uint8_t*>(want.data()), 4, kW * 4, png.data(), png.size()))
-            return "no golden picture of the size at " + path;
-        for (int i = 0; i < kW * kH; i++)
-            if ((px[(size_t)(i / kW) * (s->pitch / 4) + i % kW] ^ want[(size_t)i]) & 0xFFFFFF)
-                return "differs first at (" + std::to_string(i % kW) + ", " + std::to_string(i / kW) + ")";
-        return "";
-    }
+    static std::string matches(const std::string& name) { return GOLDENcompareSurface("kernel_" + name, 2); }
 };
 
 TEST_F(KernelGolden, Wave) {

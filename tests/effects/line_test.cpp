@@ -15,6 +15,7 @@
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"
+#include "kernelcell.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ protected:
         TBLreset();
     }
     static uint32_t px(int s, int x, int y) { return *DXGLpixel(DXGLsurf(s), x, y); }
-    static void params(std::initializer_list<int32_t> v) {
-        int32_t k = 1;
-        for (int32_t x : v) CALLcmd("CExtPrm", {3, k++, x, 0});
-    }
+    static void params(std::initializer_list<int32_t> v) { kcExtPrm(3, 1, v); }
     void draw(int s = 2) { FRMdrawCell(s, 3, nullptr); }
     // A white line on black: the blue byte of each pixel is its coverage for the
     // levels 0, 63, 127 and 255.

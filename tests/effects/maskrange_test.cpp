@@ -52,10 +52,6 @@ protected:
         const Rectangle d{4, 2, 0, 0}, s{0, 0, 32, 4}, b{0, 0, 32, 4}, clip{0, 0, 40, 8};
         return BLTmaskRange(dst, &d, &clip, nullptr, 1, &s, &b, nullptr, mask, 0, 0, v, nullptr, 0, key);
     }
-    static void plain(int32_t dst = 4, uint32_t key = kNoKey) {
-        const Rectangle d{4, 2, 0, 0}, s{0, 0, 32, 4}, b{0, 0, 32, 4}, clip{0, 0, 40, 8};
-        BLTdraw(dst, &d, &clip, nullptr, 1, &s, &b, nullptr, 0, 0, 0, nullptr, nullptr, 0, key);
-    }
     // Both destinations cleared, then the draw state every kernel reads.
     static void drawState(uint32_t flags, int32_t blend, int32_t opacity, int32_t tone = 255) {
         DXGLfillRect(2, nullptr, kBack);

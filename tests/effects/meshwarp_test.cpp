@@ -47,10 +47,7 @@ TEST_F(MeshWarp, TableSlotAndTheZeroGridIsTheOrdinaryDraw) {
                 c->tone = blend == 1 ? 70 : 255;
                 c->colourKey = kcSrc(9, 9);
                 for (const Rectangle* cl : {(const Rectangle*)nullptr, &clip}) {
-                    refill();
-                    draw(2, cl);
-                    drawPeer(cl);
-                    EXPECT_EQ(same(), "") << nx << " " << flags << " " << blend;
+                    EXPECT_EQ(drawnLikePeer(cl), "") << nx << " " << flags << " " << blend;
                 }
             }
     }

@@ -9,6 +9,7 @@
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"
+#include "kernelcell.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ protected:
     static uint32_t px(int x, int y) { return *DXGLpixel(DXGLsurf(2), x, y); }
     static void params(int32_t slot0, std::initializer_list<int32_t> v) {
         CALLcmd("CExtPrm", {3, 0, slot0, 0});
-        int32_t k = 1;
-        for (int32_t x : v) CALLcmd("CExtPrm", {3, k++, x, 0});
+        kcExtPrm(3, 1, v);
     }
     void draw() { FRMdrawCell(2, 3, nullptr); }
     // The generator advanced once for each of n filled tiles since SetUp.

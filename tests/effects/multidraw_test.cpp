@@ -12,6 +12,7 @@
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"
+#include "kernelcell.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ protected:
     static void clear() { DXGLfillRect(2, nullptr, kBack); }
     void mode(int32_t m, std::initializer_list<int32_t> v) {
         CALLcmd("CExtDraw", {3, m});
-        int32_t k = 1;
-        for (int32_t x : v) CALLcmd("CExtPrm", {3, k++, x, 0});
+        kcExtPrm(3, 1, v);
     }
     // The page as the general kernel draws src onto dst with the cell's draw state.
     std::vector<uint32_t> general(bool scaled, const Rectangle& dst, const Rectangle& src) {

@@ -9,6 +9,7 @@
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"
+#include "kernelcell.h"
 
 namespace {
 
@@ -41,10 +42,7 @@ protected:
         TBLreset();
     }
     static uint32_t& px(int32_t n, int x) { return *DXGLpixel(DXGLsurf(n), x, 0); }
-    static void params(std::initializer_list<int32_t> v) {
-        int32_t k = 1;
-        for (int32_t x : v) CALLcmd("CExtPrm", {3, k++, x, 0});
-    }
+    static void params(std::initializer_list<int32_t> v) { kcExtPrm(3, 1, v); }
     void draw() { FRMdrawCell(2, 3, nullptr); }
 };
 

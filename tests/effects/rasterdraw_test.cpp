@@ -44,10 +44,7 @@ TEST_F(RasterDraw, TableSlotAndTheWholeRangeUnshiftedIsTheOrdinaryDraw) {
             c->opacity = 150;
             c->colourKey = kcSrc(3, 3);
             for (const Rectangle* cl : {(const Rectangle*)nullptr, &clip}) {
-                refill();
-                draw(2, cl);
-                drawPeer(cl);
-                EXPECT_EQ(same(), "") << flags << " " << blend;
+                EXPECT_EQ(drawnLikePeer(cl), "") << flags << " " << blend;
             }
         }
     // No key in range: nothing is drawn.

@@ -14,6 +14,7 @@
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"
+#include "kernelcell.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ protected:
         CELLfreeAll();
     }
     static uint32_t px(int s, int x, int y) { return *DXGLpixel(DXGLsurf(s), x, y); }
-    static void params(std::initializer_list<int32_t> v) {
-        int32_t k = 1;
-        for (int32_t x : v) CALLcmd("CExtPrm", {3, k++, x, 0});
-    }
+    static void params(std::initializer_list<int32_t> v) { kcExtPrm(3, 1, v); }
     void draw(int32_t surface) { FRMdrawCell(surface, 3, nullptr); }
     // Surface 2 after the kernel against surface 3 after a plain draw of the same cell.
     void expectLikePlainDraw(const char* what) {

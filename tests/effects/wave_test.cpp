@@ -42,10 +42,7 @@ TEST_F(Wave, TableSlotAndTheZeroWaveIsTheOrdinaryDraw) {
         c->toneColour = 0x102030;
         c->colourKey = s.key;
         for (const Rectangle* cl : {(const Rectangle*)nullptr, &clip}) {
-            refill();
-            draw(2, cl);
-            drawPeer(cl);
-            EXPECT_EQ(same(), "") << s.flags << " " << s.blend << " " << (cl != nullptr);
+            EXPECT_EQ(drawnLikePeer(cl), "") << s.flags << " " << s.blend << " " << (cl != nullptr);
         }
     }
 }
