@@ -1,5 +1,6 @@
 #include "save/slotsave.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -154,10 +155,10 @@ void IFileChk(VmToken* t) {
     static SaveStateImage image;
     uint16_t stamp[6] = {};
     if (!SAVreadSlot(slot, &image, stamp)) {
-        VARset(var + 1, 0);
+        VARset(WRAPadd(var, 1), 0);
         return;
     }
-    for (int32_t i = 0; i < 6; i++) VARset(var + i, stamp[i]);
+    for (int32_t i = 0; i < 6; i++) VARset(WRAPadd(var, i), stamp[i]);
 }
 
 void ILoadReg(VmToken* t) {
@@ -172,7 +173,7 @@ void ILoadReg(VmToken* t) {
     for (int32_t i = 0; i < count && i < kImageVars; i++) {
         const int64_t from = (int64_t)src + i;
         // A bound added: only the image's 2,000 variables are read.
-        if (from >= 0 && from < kImageVars) VARset(dst + i, image.vars[from]);
+        if (from >= 0 && from < kImageVars) VARset(WRAPadd(dst, i), image.vars[from]);
     }
     std::memcpy(ViewThumbnail, image.thumbnail, kThumbBytes);
 }
@@ -183,6 +184,6 @@ void IChgSaveReg(VmToken* t) {
     VMargInt(t, &count);
     if (VMreplayGuard()) return;
     // A bound added: only variables inside the image's block are copied.
-    for (int64_t n = first; n < (int64_t)first + count && n < kImageVars; n++)
-        if (n >= 0) StateImage.vars[n] = GlobalVars[n];
+    const int64_t end = std::min<int64_t>((int64_t)first + count, kImageVars);
+    for (int64_t n = first < 0 ? 0 : first; n < end; n++) StateImage.vars[n] = GlobalVars[n];
 }

@@ -103,6 +103,13 @@ bool bareName(const char* name, size_t size) {
     return std::strcmp(name, "..") != 0;
 }
 
+// Whether a restore re-creates the image's cell entry i: listed, and with a source
+// surface or an extension. The check, the script loads and the restore share it.
+bool cellRestored(const SaveStateImage& im, int32_t i) {
+    const CellRec& c = im.cells[i].cell;
+    return im.cellList[i] && (c.extMode == 1 || c.srcSurface != -1);
+}
+
 }  // namespace
 
 void SAVcaptureState(uint32_t attributes) {
@@ -168,8 +175,8 @@ bool SAVcheckImage(const SaveStateImage& im, std::string* why) {
     }
     for (int32_t i = 0; i < kImageCells; i++) {
         if (im.cellList[i] > (uint32_t)kCellCount) return fail(why, "cell number", i);
+        if (!cellRestored(im, i)) continue;
         const CellRec& c = im.cells[i].cell;
-        if (!im.cellList[i] || (c.extMode != 1 && c.srcSurface == -1)) continue;
         if (c.srcSurface < -1 || c.srcSurface >= kSurfaceCount) return fail(why, "cell source surface", i);
         if (c.dstSurface < -1 || c.dstSurface >= kSurfaceCount) return fail(why, "cell target surface", i);
         if (c.extMode < 0 || c.extMode > 48) return fail(why, "cell extension mode", i);
@@ -231,7 +238,7 @@ bool pinLoad(const char* name, int32_t offset) {
 bool scriptsLoad(const SaveStateImage& im) {
     for (int32_t i = 0; i < kImageCells; i++) {
         const CellRec& c = im.cells[i].cell;
-        if (!im.cellList[i] || (c.extMode != 1 && c.srcSurface == -1) || (int32_t)c.nextToken < 0) continue;
+        if (!cellRestored(im, i) || (int32_t)c.nextToken < 0) continue;
         if (!pinLoad(c.scriptName, (int32_t)c.nextToken)) return false;
     }
     const CallFrame& page = im.stacks[kMainCallStack][im.depths[kMainCallStack] - 1];
@@ -315,8 +322,8 @@ bool restoreCells(const SaveStateImage& im) {
     std::memcpy(SnapshotCellList, im.cellList, sizeof SnapshotCellList);
     for (int32_t i = 0; i < kImageCells; i++) {
         const ImageCell& saved = im.cells[i];
+        if (!cellRestored(im, i)) continue;
         const int32_t cell = (int32_t)im.cellList[i] - 1;
-        if (cell < 0 || (saved.cell.extMode != 1 && saved.cell.srcSurface == -1)) continue;
         CellRec* c = CELLallocContext(cell);
         if (!c) continue;
         *c = saved.cell;

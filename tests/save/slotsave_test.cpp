@@ -267,6 +267,19 @@ TEST_F(SlotTest, BadSlotFilesReadAsEmptyAndChangeNothing) {
     EXPECT_EQ(CallDepths[kMainCallStack], 0);
 }
 
+// Variable numbers near the top of the range run past the variables, never wrap into
+// them, and nothing is written (a signed overflow before).
+TEST_F(SlotTest, VariableNumbersAtTheTopOfTheRangeWriteNothing) {
+    start(1);
+    CALLcmd("ISave", {9});
+    ASSERT_NE(month(9), 0);
+    const std::vector<int32_t> before(GlobalVars, GlobalVars + kGlobalVarCount);
+    CALLcmd("IFileChk", {9, INT32_MAX - 2});
+    CALLcmd("IFileChk", {10, INT32_MAX});  // no such slot
+    CALLcmd("ILoadReg", {INT32_MAX - 1, 9, 0, 5});
+    EXPECT_EQ(std::vector<int32_t>(GlobalVars, GlobalVars + kGlobalVarCount), before);
+}
+
 TEST_F(SlotTest, ACallAfterTheLoadEntersItsLabelFromTheRestoredPage) {
     TokenAsm a;
     a.cmd(kEnd, 0).cmd(kEnd, 0).label("Go").cmd(kEnd, 0);
