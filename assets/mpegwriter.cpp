@@ -104,7 +104,6 @@ std::vector<uint8_t> MPGfile(const MpegFixture& fixture) {
     av_frame_get_buffer(f, 0);
     AVFrame* af = nullptr;
     int64_t samplesDone = 0;
-    const int64_t samplesTotal = (int64_t)fixture.frames * 44100 / fixture.fps;
     if (w.a) {
         af = av_frame_alloc();
         af->format = AV_SAMPLE_FMT_S16;
@@ -142,7 +141,6 @@ std::vector<uint8_t> MPGfile(const MpegFixture& fixture) {
             ok = drain(w, w.a, w.as, af);
         }
     }
-    (void)samplesTotal;
     if (ok) ok = drain(w, w.v, w.vs, nullptr);
     if (ok && w.a) ok = drain(w, w.a, w.as, nullptr);
     av_frame_free(&f);

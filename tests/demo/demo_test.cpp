@@ -33,13 +33,9 @@
 
 namespace {
 
-std::string compareGolden(const std::string& name, const uint32_t* px, int w, int h, int pitchPx) {
-    return GOLDENcompareFile(KESTREL_SOURCE_DIR "/tests/golden/" + name + ".png", px, w, h, pitchPx);
-}
-
 // The last frame shown.
 std::string compareScreen(const std::string& name) {
-    return compareGolden(name, HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth());
+    return GOLDENcompare(name, HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth());
 }
 
 // Pixels of the colour (0xRRGGBB) in the screen's rectangle.
@@ -137,7 +133,7 @@ TEST(DemoGolden, PagesAndTheClickBetweenThem) {
     };
     EXPECT_EQ(HARNrun(run), kExitNormal);
     ASSERT_EQ(page1.size(), (size_t)800 * 600);
-    EXPECT_EQ(compareGolden("text_demo_page1", page1.data(), 800, 600, 800), "");
+    EXPECT_EQ(GOLDENcompare("text_demo_page1", page1.data(), 800, 600, 800), "");
     EXPECT_EQ(compareScreen("text_demo_page2"), "");
 }
 
@@ -153,7 +149,7 @@ TEST(DemoGolden, ClickedThroughByAnInputFile) {
                                                      "62 button up left\n",
                                                      game);
     ASSERT_EQ(px.size(), (size_t)800 * 600);
-    EXPECT_EQ(compareGolden("text_demo_page2", px.data(), 800, 600, 800), "");
+    EXPECT_EQ(GOLDENcompare("text_demo_page2", px.data(), 800, 600, 800), "");
 
     std::ofstream(dir + "/bad.txt") << "2 move 400 320\n51 button down sideways\n";
     EXPECT_GT(runKestrel(dir, 130, "--input " + dir + "/bad.txt", game), 0);  // exited, and not 0
@@ -270,7 +266,7 @@ TEST(DemoGolden, TheEndingMovie) {
     });
     EXPECT_TRUE(playing);
     ASSERT_EQ(screen.size(), (size_t)800 * 600);
-    EXPECT_EQ(compareGolden("demo_movie", screen.data(), 800, 600, 800), "");
+    EXPECT_EQ(GOLDENcompare("demo_movie", screen.data(), 800, 600, 800), "");
 }
 
 // The ending chosen from outside: the screenshot of the last frame shows the movie
@@ -287,7 +283,7 @@ TEST(DemoGolden, TheEndingMovieThroughAnInputFile) {
                                                      "332 button down left\n333 button up left\n",
                                                      game);
     ASSERT_EQ(px.size(), (size_t)800 * 600);
-    EXPECT_EQ(compareGolden("demo_movie", px.data(), 800, 600, 800), "");
+    EXPECT_EQ(GOLDENcompare("demo_movie", px.data(), 800, 600, 800), "");
 }
 
 namespace {
@@ -325,7 +321,7 @@ TEST(DemoGolden, TheBacklogReplaysAPastPage) {
     EXPECT_EQ(pages, 3);
     EXPECT_EQ(position, 1);
     ASSERT_EQ(screen.size(), (size_t)800 * 600);
-    EXPECT_EQ(compareGolden("demo_backlog_replay", screen.data(), 800, 600, 800), "");
+    EXPECT_EQ(GOLDENcompare("demo_backlog_replay", screen.data(), 800, 600, 800), "");
 }
 
 // A second run in the same folder: the pages read in the first are read pages now.
@@ -368,7 +364,7 @@ TEST(DemoGolden, ReadPagesInSkipAndAutoMode) {
     EXPECT_EQ(skipping, 1);
     EXPECT_EQ(stoppedAtChoice, 1);
     ASSERT_EQ(skipped.size(), (size_t)800 * 600);
-    EXPECT_EQ(compareGolden("demo_skip", skipped.data(), 800, 600, 800), "");
+    EXPECT_EQ(GOLDENcompare("demo_skip", skipped.data(), 800, 600, 800), "");
 
     // Auto mode: no clicks after "start"; each page waits its time and turns.
     int32_t autoOn = -1, choiceAt = -1;

@@ -5,7 +5,6 @@
 #include "graphics/device.h"
 #include "base/trace.h"
 #include "save/modeflags.h"
-#include "save/modeflags.h"
 #include "save/skip.h"
 #include "script/vmstack.h"
 #include "platform/headless/headless.h"

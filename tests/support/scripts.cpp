@@ -3,7 +3,6 @@
 #include "app/entry.h"
 #include "cmdcall.h"
 #include "graphics/cell.h"
-#include "graphics/celltask.h"
 #include "graphics/surface.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
@@ -12,11 +11,6 @@
 #include "script/cmdtable.h"
 #include "script/compiler.h"
 #include "script/vars.h"
-#include "save/history.h"
-#include "text/msgcmd.h"
-#include "text/msgwin.h"
-#include "text/pagewait.h"
-#include "text/render.h"
 
 #include <algorithm>
 #include <cctype>
