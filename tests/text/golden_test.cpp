@@ -32,16 +32,6 @@ namespace {
 
 std::string sj(const char* utf8) { return SJISfromUtf8(utf8); }
 
-// "" when the pixels equal the golden picture (colour bytes only), else what differs.
-std::string compareGolden(const std::string& name, const uint32_t* px, int w, int h, int pitchPx) {
-    return GOLDENcompareFile(KESTREL_SOURCE_DIR "/tests/golden/" + name + ".png", px, w, h, pitchPx);
-}
-std::string compareSurface(const std::string& name, int32_t surface) {
-    const DXGLSurface* s = DXGLsurf(surface);
-    if (!s) return "no surface";
-    return compareGolden(name, (const uint32_t*)s->pixels, s->width, s->height, s->pitch / 4);
-}
-
 bool haveJapaneseFaces() { return PLTfontFaces(nullptr, 0) > 0; }
 
 TEST(TextGolden, PrintedLinesInEveryFamily) {
@@ -49,7 +39,7 @@ TEST(TextGolden, PrintedLinesInEveryFamily) {
     const std::string dir = HARNtempDir();
     ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/text", dir));
     EXPECT_EQ(HARNrun(HarnessRun{dir, 10, {}}), kExitNormal);
-    EXPECT_EQ(compareGolden("text_printed", HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth()),
+    EXPECT_EQ(GOLDENcompare("text_printed", HLscreen().data(), HLscreenWidth(), HLscreenHeight(), HLscreenWidth()),
               "");
 }
 
@@ -112,7 +102,7 @@ TEST_F(TextPictures, OutlinesAndShadows) {
         for (int x = 0; x < s->width; x++) seen.insert(*DXGLpixel(s, x, y));
     for (uint32_t c : seen) EXPECT_TRUE(allowed.count(c)) << std::hex << c;
     EXPECT_GE(seen.size(), 6u);
-    EXPECT_EQ(compareSurface("text_outline", 7), "");
+    EXPECT_EQ(GOLDENcompareSurface("text_outline", 7), "");
 }
 
 // A window cell: a name plate with its reading above it, then a line with an emphasis
@@ -143,7 +133,7 @@ TEST_F(TextPictures, NamePlateAndEmphasis) {
     w->penX = 8;
     w->penY = 80;
     TXTdraw(sj("強調された言葉").c_str());
-    EXPECT_EQ(compareSurface("text_plate", 3), "");
+    EXPECT_EQ(GOLDENcompareSurface("text_plate", 3), "");
 }
 
 // Double-size text with outlines in a window cell drawn through the halving kernel.
@@ -169,7 +159,7 @@ TEST_F(TextPictures, SupersampledWindowHalved) {
     w->penY = 16 + 2 * 32;
     TXTdraw(sj("明朝体もなめらかに。").c_str());
     FRMdrawCellInBounds(8, 5);
-    EXPECT_EQ(compareSurface("text_halved", 8), "");
+    EXPECT_EQ(GOLDENcompareSurface("text_halved", 8), "");
 }
 
 }  // namespace
