@@ -388,11 +388,11 @@ void dates(VmToken* t, int32_t op) {
     }
     if (op == 0x40) {
         SYSTEMTIME& v = Calendar.view[0].date;
-        v.wDay = (uint16_t)(v.wDay + viewDays);
+        v.wDay = (uint16_t)((uint32_t)v.wDay + (uint32_t)viewDays);
         CALnormalize(&v);
         SYSTEMTIME& td = Calendar.today.date;
-        td.wDay = (uint16_t)(td.wDay + todayDays);
-        td.wMinute = (uint16_t)(td.wMinute + todayMinutes);
+        td.wDay = (uint16_t)((uint32_t)td.wDay + (uint32_t)todayDays);
+        td.wMinute = (uint16_t)((uint32_t)td.wMinute + (uint32_t)todayMinutes);
         CALnormalize(&td);
     }
     if (op != 0x42) CALbuildView(&Calendar, 0);
