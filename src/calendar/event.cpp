@@ -38,21 +38,19 @@ int32_t EVTslotCount(int32_t slot) {
     return n < 0 ? 0 : n > kEvtSlotFull ? kEvtSlotFull : n;
 }
 
-int32_t EVTfindEvent(int32_t id) {
+namespace {
+// The lowest index among the first count records whose id equals id; count when none.
+template <typename R>
+int32_t indexOfId(const R* table, int32_t count, int32_t id) {
     int32_t i = 0;
-    while (i < EvtEventCount && EvtEvents[i].id != id) i++;
+    while (i < count && table[i].id != id) i++;
     return i;
 }
-int32_t EVTfindMap(int32_t id) {
-    int32_t i = 0;
-    while (i < EvtMapCount && EvtMaps[i].id != id) i++;
-    return i;
-}
-int32_t EVTfindPlace(int32_t id) {
-    int32_t i = 0;
-    while (i < EvtPlaceCount && EvtPlaces[i].id != id) i++;
-    return i;
-}
+}  // namespace
+
+int32_t EVTfindEvent(int32_t id) { return indexOfId(EvtEvents, EvtEventCount, id); }
+int32_t EVTfindMap(int32_t id) { return indexOfId(EvtMaps, EvtMapCount, id); }
+int32_t EVTfindPlace(int32_t id) { return indexOfId(EvtPlaces, EvtPlaceCount, id); }
 
 void EVTreset() {
     std::memset(&EventQueue, 0, sizeof EventQueue);
@@ -155,14 +153,10 @@ void readFields(VmToken* t, int32_t* first, int32_t n) {
 // Ops 1 to 4: the record with that id, or the next free one; null when the table is
 // full and the id new.
 template <typename R>
-R* defined(R* table, int32_t& count, int32_t capacity, int32_t id, bool* fresh) {
-    for (int32_t i = 0; i < count; i++)
-        if (table[i].id == id) {
-            *fresh = false;
-            return &table[i];
-        }
-    *fresh = true;
-    return count < capacity ? &table[count] : nullptr;
+R* defined(R* table, int32_t count, int32_t capacity, int32_t id, bool* fresh) {
+    const int32_t i = indexOfId(table, count, id);
+    *fresh = i == count;
+    return i < capacity ? &table[i] : nullptr;
 }
 
 void defineRow(VmToken* t) {
@@ -388,11 +382,11 @@ void dates(VmToken* t, int32_t op) {
     }
     if (op == 0x40) {
         SYSTEMTIME& v = Calendar.view[0].date;
-        v.wDay = (uint16_t)(v.wDay + viewDays);
+        v.wDay = (uint16_t)((uint32_t)v.wDay + (uint32_t)viewDays);
         CALnormalize(&v);
         SYSTEMTIME& td = Calendar.today.date;
-        td.wDay = (uint16_t)(td.wDay + todayDays);
-        td.wMinute = (uint16_t)(td.wMinute + todayMinutes);
+        td.wDay = (uint16_t)((uint32_t)td.wDay + (uint32_t)todayDays);
+        td.wMinute = (uint16_t)((uint32_t)td.wMinute + (uint32_t)todayMinutes);
         CALnormalize(&td);
     }
     if (op != 0x42) CALbuildView(&Calendar, 0);

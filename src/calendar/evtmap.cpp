@@ -1,4 +1,5 @@
 #include "calendar/evtmap.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -153,6 +154,7 @@ void tickPanelA(MapUiEntry& e, uint32_t v) {
     const PlaceDef& p = EVTplace(e.place);
     if ((e.subState & 0xFF00) == SUB_OPENING) {
         show(c, v & 0x4000);
+        e.step = std::clamp(e.step, 0, 8);  // a restored step stays inside the flight
         if (e.step == 0) {
             EVTloadPosImage(kEvmPanelASurface, p.id);
             wholeSurface(c, kEvmPanelASurface);
@@ -183,7 +185,7 @@ void tickPanelB(MapUiEntry& e, uint32_t v) {
         return;
     }
     show(c, v & 0x4000);
-    e.step -= 2;
+    e.step = std::clamp(e.step, 0, 8) - 2;  // a restored step stays inside the flight
     if (e.step <= 0) {
         show(c, false);
         e.subState = 0;
@@ -367,7 +369,9 @@ void EVMbuild() {
         }
     }
 
-    int32_t budget = kEvmMaxPins, pins = 0;
+    // In 64 bits: the lowest pin limit ends the pins instead of wrapping round.
+    int64_t budget = kEvmMaxPins;
+    int32_t pins = 0;
     for (int32_t q = 0; q < EVTslotCount(2) && budget > 0; q++) {
         const int32_t event = EventQueue.index[2][q];
         const EventDef& ev = EVTevent(event);
@@ -380,7 +384,7 @@ void EVMbuild() {
         e->map = EVTfindMap(ev.category);
         e->place = EVTfindPlace(ev.placeId);
         pins++;
-        budget = (budget < ev.pinLimit ? budget : ev.pinLimit) - 1;
+        budget = std::min<int64_t>(budget, ev.pinLimit) - 1;
         // A pin of the first defined map gets no cell.
         if (e->map <= 0) continue;
         const PlaceDef& p = EVTplace(e->place);

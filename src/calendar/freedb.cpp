@@ -82,6 +82,22 @@ struct RecordBuffer {
     }
 };
 
+// A table block of count elements of elemBytes each, its header and sizes written (the
+// elements zero-filled); null above the table cap or without memory.
+uint8_t* newTable(int32_t id, int32_t type, uint64_t elemBytes, int32_t dimCount, const int32_t* dims,
+                  uint64_t count) {
+    if (count >= kProductCap || elemBytes > kEffectTableMaxBytes) return nullptr;
+    const uint64_t bytes = (uint64_t)kHeaderBytes + 4u * (uint64_t)dimCount + elemBytes * count;
+    if (bytes > kEffectTableMaxBytes) return nullptr;
+    uint8_t* b = TBLalloc(id, (int64_t)bytes);
+    if (!b) return nullptr;
+    WRu32(b, (uint32_t)type);
+    WRu32(b + 4, (uint32_t)elemBytes);
+    WRu32(b + 8, (uint32_t)dimCount);
+    std::memcpy(b + kHeaderBytes, dims, 4 * (size_t)dimCount);
+    return b;
+}
+
 int32_t readElementWords(VmToken* t, int32_t id, bool toVars) {
     const int32_t var0 = VMargIntOr(t), word0 = VMargIntOr(t), count = VMargIntOr(t);
     FdbView v;
@@ -248,20 +264,10 @@ uint8_t* FDBallocTable(int32_t id, int32_t type, int32_t elemSize, int32_t dimCo
     uint64_t product;
     // Mended: negative sizes are refused and the block size is worked out in 64 bits
     // under the table cap (the original's 32-bit product wrapped).
-    if (elemSize < 0 || dimCount < 0 || dimCount > kFdbMaxDims || !sizeProduct(dims, dimCount, &product) ||
-        product >= kProductCap)
+    if (elemSize < 0 || dimCount < 0 || dimCount > kFdbMaxDims || !sizeProduct(dims, dimCount, &product))
         return nullptr;
-    const int64_t elem = ((int64_t)elemSize + 3) & ~int64_t{3};
-    if ((uint64_t)elem > kEffectTableMaxBytes) return nullptr;
-    const uint64_t bytes = (uint64_t)kHeaderBytes + 4u * (uint64_t)dimCount + (uint64_t)elem * product;
-    if (bytes > kEffectTableMaxBytes) return nullptr;
-    uint8_t* b = TBLalloc(id, (int64_t)bytes);
-    if (!b) return nullptr;
-    WRu32(b, (uint32_t)type);
-    WRu32(b + 4, (uint32_t)elem);
-    WRu32(b + 8, (uint32_t)dimCount);
-    std::memcpy(b + kHeaderBytes, dims, 4 * (size_t)dimCount);
-    return b;
+    const uint64_t elem = ((uint64_t)elemSize + 3) & ~uint64_t{3};
+    return newTable(id, type, elem, dimCount, dims, product);
 }
 
 uint8_t* FDBloadText(int32_t id, const char* name, int32_t type, const char* format, int32_t dimCount,
@@ -302,19 +308,13 @@ uint8_t* FDBloadText(int32_t id, const char* name, int32_t type, const char* for
     // The last record is repeated until the rows are whole.
     const uint64_t rows = (records + rowSize - 1) / rowSize, total = rows * rowSize;
     const uint64_t recordBytes = 4 * fmt.words;
-    const uint64_t bytes = (uint64_t)kHeaderBytes + 4u * (uint64_t)dimCount + recordBytes * total;
-    uint8_t* b = nullptr;
-    if (!failed && total < kProductCap && bytes <= kEffectTableMaxBytes) b = TBLalloc(id, (int64_t)bytes);
+    if (dimCount > 0 && total < kProductCap) dims[dimCount - 1] = (int32_t)rows;
+    uint8_t* b = failed ? nullptr : newTable(id, type, recordBytes, dimCount, dims, total);
     if (!b) {
         std::free(words);
         TBLfree(id);
         return nullptr;
     }
-    if (dimCount > 0) dims[dimCount - 1] = (int32_t)rows;
-    WRu32(b, (uint32_t)type);
-    WRu32(b + 4, (uint32_t)recordBytes);
-    WRu32(b + 8, (uint32_t)dimCount);
-    std::memcpy(b + kHeaderBytes, dims, 4 * (size_t)dimCount);
     uint8_t* elements = b + kHeaderBytes + 4 * (size_t)dimCount;
     if (records) {
         std::memcpy(elements, words, (size_t)(recordBytes * records));

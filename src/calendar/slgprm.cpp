@@ -294,7 +294,7 @@ uint32_t SLGcheckRecord(int32_t rec, int32_t kindArg, int32_t* kind) {
     if ((uint32_t)r.cond[3] & sf) c |= 0x4;
     if (!(f & 0x400) && done(rec)) c |= 0x8;
     // The shift count is taken mod 32, as the x86 shift does.
-    if (kind && *kind > 0 && !((uint32_t)r.cond[4] & 1u << ((uint32_t)(kindArg - 1) & 31))) c |= 0x10;
+    if (kind && *kind > 0 && !((uint32_t)r.cond[4] & 1u << (((uint32_t)kindArg - 1u) & 31))) c |= 0x10;
     const int32_t t = normalisedKind(r.cond[5], kind);
     if (kind) *kind = t;
 

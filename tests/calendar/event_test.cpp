@@ -355,6 +355,19 @@ TEST_F(Evt, CalendarDatesMoveAndRead) {
     EXPECT_EQ(GlobalVars[40], 123);
 }
 
+TEST_F(Evt, DayStepsAtTheEndsOfTheRangeWrapInTheDateFields) {
+    evt({0});
+    // Only the low 16 bits reach a date field: a step of 0x7FFFFFFF is 0xFFFF, i.e. -1,
+    // and one of INT32_MIN is 0.
+    evt({0x40, -1, 0, INT32_MAX, INT32_MIN, INT32_MAX});
+    EXPECT_EQ(Calendar.view[0].date.wMonth, 3);
+    EXPECT_EQ(Calendar.view[0].date.wDay, 30);
+    EXPECT_EQ(Calendar.today.date.wMonth, 3);
+    EXPECT_EQ(Calendar.today.date.wDay, 14);
+    EXPECT_EQ(Calendar.today.date.wHour, 23);
+    EXPECT_EQ(Calendar.today.date.wMinute, 59);
+}
+
 TEST_F(Evt, ReplayGuardAndTheQueueSurviveReset) {
     define("a", Ev{.id = 1});
     evt({0x18, 0, 1});

@@ -84,6 +84,7 @@ TEST_F(EvtMap, PinsComeFromSlotTwoWithinTheBudget) {
     } cases[] = {
         {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, std::vector<int32_t>(12, 10), 10},
         {{0, 0, 1}, {10, 10, 10}, 2},       // two events at one place: the first gets the pin
+        {{0, 1, 2}, {INT32_MIN, 10, 10}, 1},  // the lowest limit leaves no more
         {{0, 1, 2, 3, 4, 5}, {3, 10, 10, 10, 10, 10}, 3},  // budget 10 -> 3 - 1 = 2 more
     };
     for (const Case& c : cases) {
@@ -233,6 +234,25 @@ TEST_F(EvtMap, PanelsFlyOutAndBack) {
     tick(0x201, 0);
     EXPECT_EQ(pb->shown, 0);
     EXPECT_EQ(b.subState, 0);
+}
+
+TEST_F(EvtMap, RestoredPanelStepsStayInsideTheFlight) {
+    evt({0xF0});
+    MapUiEntry& a = MapUiList.e[2];
+    MapUiEntry& b = MapUiList.e[3];
+    ASSERT_EQ(a.kind, 0x1300);
+    ASSERT_EQ(b.kind, 0x1400);
+    // What a bad save could hold: steps at the ends of their range.
+    a.subState = 0x100;
+    a.step = INT32_MAX;
+    a.place = 0;
+    b.subState = 0x300;
+    b.step = INT32_MIN;
+    b.place = 0;
+    tick(0x201, 0);
+    EXPECT_EQ(a.subState, 0x200);  // past the last step: open
+    EXPECT_EQ(CELLget(515)->posX, 400);
+    EXPECT_EQ(b.subState, 0);  // before the first: closed
 }
 
 TEST_F(EvtMap, PinAnimationCyclesAndBadRowsNeverSpin) {

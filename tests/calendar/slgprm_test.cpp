@@ -209,6 +209,7 @@ TEST_F(Slg, Availability) {
         {"kind allowed", [](SimRecord& r) { r.cond[4] = 2; }, 0, 2, 1},
         {"kind not allowed", [](SimRecord& r) { r.cond[4] = 2; }, 0x80000010, 1, 1},
         {"kind 33 is bit 0", [](SimRecord& r) { r.cond[4] = 1; }, 0, 33, 1},
+        {"the lowest kind is bit 31", [](SimRecord& r) { r.cond[4] = INT32_MIN; }, 0, INT32_MIN, 1},
         {"partners equal", [](SimRecord& r) { r.cond[1] = 0x10000, GlobalVars[out(1) + 6] = 3, GlobalVars[out(2) + 6] = 3; }, 0},
         {"partners differ", [](SimRecord& r) { r.cond[1] = 0x10000, GlobalVars[out(1) + 6] = 3, GlobalVars[out(2) + 6] = 4; }, 0x80000020},
         {"partner not the record's", [](SimRecord& r) { r.cond[1] = 0x10000, r.cond[6] = 5, GlobalVars[out(1) + 6] = 3, GlobalVars[out(2) + 6] = 3; }, 0x80000020},
