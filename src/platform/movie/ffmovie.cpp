@@ -48,6 +48,7 @@ void MVblend(uint32_t* dst, int dstW, int dstH, const uint32_t* src, int w, int 
     if (a == 0 || !dst || !src) return;
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = (int)std::min<int64_t>((int64_t)x + w, dstW), y1 = (int)std::min<int64_t>((int64_t)y + h, dstH);
+    if (x1 <= x0) return;  // wholly beside the window
     for (int yy = y0; yy < y1; yy++) {
         uint32_t* d = dst + (size_t)yy * dstW;
         const uint32_t* s = src + (size_t)(yy - y) * w - x;
