@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -94,7 +95,7 @@ struct Source {
     AVFrame* due = nullptr;     // the latest decoded picture not yet converted
     AVFrame* ahead = nullptr;   // a decoded picture not yet due
     bool haveDue = false, haveAhead = false;
-    std::vector<AVPacket*> videoPackets;  // demuxed while looking for sound
+    std::deque<AVPacket*> videoPackets;  // demuxed while looking for sound
     bool demuxEnded = false, videoFlushed = false, videoEnded = false, audioFlushed = false;
     int width = 0, height = 0;
     int64_t start = 0;  // the stream's first time, AV_TIME_BASE units
@@ -332,7 +333,7 @@ bool nextPicture(Source& s) {
             continue;
         }
         AVPacket* p = s.videoPackets.front();
-        s.videoPackets.erase(s.videoPackets.begin());
+        s.videoPackets.pop_front();
         avcodec_send_packet(s.vdec, p);
         av_packet_free(&p);
     }
