@@ -5,7 +5,6 @@
 #include "graphics/snapshot.h"
 #include "graphics/surface.h"
 #include "save/stateimage.h"
-#include "save/stateimage.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
 #include "text/render.h"

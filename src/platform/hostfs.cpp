@@ -282,6 +282,18 @@ int PLTfsMakeDir(const char* path) {
     return isDirHost(host) ? 1 : 0;
 }
 
+bool PLTfdWriteAll(int fd, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t w = write(fd, p, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        size -= (size_t)w;
+    }
+    return true;
+}
+
 int PLTfsWrite(const char* path, const void* data, uint32_t size) {
     std::string host;
     if (!mapPath(path, MAP_NEW_LAST, host) || isDirHost(host)) return PLTFS_CREATE_FAILED;
@@ -296,19 +308,7 @@ int PLTfsWrite(const char* path, const void* data, uint32_t size) {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return PLTFS_CREATE_FAILED;
-    const uint8_t* p = (const uint8_t*)data;
-    uint32_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t w = write(fd, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        p += w;
-        left -= (uint32_t)w;
-    }
+    bool ok = PLTfdWriteAll(fd, data, size);
     if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
     if (ok && rename(tmp.c_str(), host.c_str()) != 0) ok = false;

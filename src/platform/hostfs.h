@@ -6,6 +6,7 @@
 // (one that stays inside is followed), so nothing outside the game folder is reached
 // because of data. This header includes no engine header.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +37,9 @@ enum : int { PLTFS_OK = 0, PLTFS_CREATE_FAILED = 1, PLTFS_WRITE_FAILED = 2 };
 // old file, so the old one survives a failed write. Every folder on the way must exist;
 // the file's own name, when new, is taken as given.
 int PLTfsWrite(const char* path, const void* data, uint32_t size);
+// Writes all size bytes to the open descriptor, going on after interruptions and short
+// writes; false when the host refuses some.
+bool PLTfdWriteAll(int fd, const void* data, size_t size);
 
 // The kind of drive: 1 fixed disk, 2 network, 3 CD-ROM, 4 RAM disk, 0 unknown or refused.
 int PLTfsDriveType(const char* path);

@@ -400,6 +400,7 @@ void PLToverlayCompose(const uint32_t* base, uint32_t* out, int width, int heigh
         const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
         const int64_t x1 = std::min<int64_t>({left + o.width, (int64_t)o.pageRect.right, width});
         const int64_t y1 = std::min<int64_t>({top + o.height, (int64_t)o.pageRect.bottom, height});
+        if (x1 <= x0) continue;  // wholly beside the page: nothing to copy
         for (int64_t y = y0; y < y1; y++) {
             const uint32_t* src = o.pixels + (size_t)(y - top) * o.width + (x0 - left);
             std::copy(src, src + (x1 - x0), out + (size_t)y * width + x0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/checked.h"
+#include "script/expr.h"
 #include "script/vmstack.h"
 
 // The binary operators the step does itself: "[" (an addition) and "+", "-", "*", the
@@ -20,15 +21,15 @@ inline int32_t QKapply(QuickBinary op, int32_t a, int32_t b) {
         case QB_ADD: return WRAPadd(a, b);
         case QB_SUB: return WRAPsub(a, b);
         case QB_MUL: return WRAPmul(a, b);
-        case QB_LE: return a <= b;
-        case QB_LT: return a < b;
-        case QB_GE: return a >= b;
-        case QB_GT: return a > b;
-        case QB_EQ: return a == b;
-        case QB_NE: return a != b;
-        case QB_AND: return a & b;
-        case QB_XOR: return a ^ b;
-        case QB_OR: return a | b;
+        case QB_LE: return VMle(a, b);
+        case QB_LT: return VMlt(a, b);
+        case QB_GE: return VMge(a, b);
+        case QB_GT: return VMgt(a, b);
+        case QB_EQ: return VMeq(a, b);
+        case QB_NE: return VMne(a, b);
+        case QB_AND: return VMand(a, b);
+        case QB_XOR: return VMxor(a, b);
+        case QB_OR: return VMor(a, b);
         default: return 0;
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/headless/headless.h"
+#include "platform/movie/ffmovie.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 #include "harness.h"
@@ -8,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -141,6 +143,30 @@ TEST(Display, HeadlessPresentLogKeepsTheLatestOnly) {
     EXPECT_TRUE(log[0].rects.empty());
     ASSERT_TRUE(PLTinit(HLbackend()));  // a new start begins a new log
     EXPECT_TRUE(HLpresents().empty());
+}
+
+// A movie window wholly off the page (a script places it) changes nothing and is not
+// copied from: beside the page to the right, to the left, above and below.
+TEST(Display, OverlayOffThePageLeavesTheScreenAsItWas) {
+    const std::vector<uint32_t> base(8 * 4, 7), pic(3 * 2, 9);
+    for (PLTrect r : {PLTrect{20, 1, 23, 3}, PLTrect{-10, 1, -7, 3}, PLTrect{1, -9, 4, -7}, PLTrect{1, 6, 4, 8}}) {
+        std::vector<uint32_t> out(8 * 4, 0);
+        const PLToverlay o{pic.data(), 3, 2, r};
+        PLToverlayCompose(base.data(), out.data(), 8, 4, &o, 1);
+        EXPECT_EQ(out, base) << r.left << "," << r.top;
+    }
+}
+
+// The same for a movie's stream placed beside its window, whole and half mixed.
+TEST(Display, MovieStreamBesideItsWindowLeavesTheWindowAsItWas) {
+    const std::vector<uint32_t> pic(3 * 2, 9);
+    const std::pair<int, int> places[] = {{20, 1}, {-10, 1}, {1, -9}, {1, 6}};
+    for (int alpha : {256, 128})
+        for (auto [x, y] : places) {
+            std::vector<uint32_t> window(8 * 4, 7);
+            MVblend(window.data(), 8, 4, pic.data(), 3, 2, x, y, alpha);
+            EXPECT_EQ(window, std::vector<uint32_t>(8 * 4, 7)) << x << "," << y << " alpha " << alpha;
+        }
 }
 
 TEST(InstanceLock, HeldByAnotherCopyAndPrivate) {

@@ -1,5 +1,6 @@
 #include "platform/headless/headless.h"
 #include "platform/feed.h"
+#include "platform/overlays.h"
 #include "platform/png_write.h"
 
 #include <algorithm>
@@ -21,12 +22,7 @@ std::vector<uint32_t> g_screen;
 std::vector<uint32_t> g_base;  // the page as presented, under the movie windows
 std::vector<uint32_t> g_kept;  // the screen as HLkeepScreen found it, for the screenshot
 int g_keptW, g_keptH;
-struct Overlay {
-    std::vector<uint32_t> pixels;
-    int width, height;
-    PLTrect rect;
-};
-std::vector<Overlay> g_overlays;
+PLToverlayCopy g_overlays;
 int g_screenW, g_screenH;
 HLpresentLog g_presents;
 PLTwindow g_handle;
@@ -157,20 +153,12 @@ int hlDisplayOpen(int w, int h, int fullscreen) {
 
 // The screen is the presented page with the movie windows over it.
 void recompose() {
-    std::vector<PLToverlay> list;
-    for (const Overlay& o : g_overlays) list.push_back(PLToverlay{o.pixels.data(), o.width, o.height, o.rect});
-    PLToverlayCompose(g_base.data(), g_screen.data(), g_screenW, g_screenH, list.data(), (int)list.size());
+    PLToverlayCompose(g_base.data(), g_screen.data(), g_screenW, g_screenH, g_overlays.data(), g_overlays.size());
 }
 
 void hlOverlays(const PLToverlay* list, int count) {
     if (g_screen.empty()) return;
-    g_overlays.clear();
-    for (int i = 0; i < count; i++) {
-        const PLToverlay& o = list[i];
-        if (!o.pixels || o.width <= 0 || o.height <= 0) continue;
-        g_overlays.push_back(Overlay{std::vector<uint32_t>(o.pixels, o.pixels + (size_t)o.width * o.height), o.width,
-                                     o.height, o.pageRect});
-    }
+    g_overlays.assign(list, count);
     recompose();
 }
 void hlDisplayClose() {}

@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,7 @@ void MVblend(uint32_t* dst, int dstW, int dstH, const uint32_t* src, int w, int 
     if (a == 0 || !dst || !src) return;
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = (int)std::min<int64_t>((int64_t)x + w, dstW), y1 = (int)std::min<int64_t>((int64_t)y + h, dstH);
+    if (x1 <= x0) return;  // wholly beside the window
     for (int yy = y0; yy < y1; yy++) {
         uint32_t* d = dst + (size_t)yy * dstW;
         const uint32_t* s = src + (size_t)(yy - y) * w - x;
@@ -93,7 +95,7 @@ struct Source {
     AVFrame* due = nullptr;     // the latest decoded picture not yet converted
     AVFrame* ahead = nullptr;   // a decoded picture not yet due
     bool haveDue = false, haveAhead = false;
-    std::vector<AVPacket*> videoPackets;  // demuxed while looking for sound
+    std::deque<AVPacket*> videoPackets;  // demuxed while looking for sound
     bool demuxEnded = false, videoFlushed = false, videoEnded = false, audioFlushed = false;
     int width = 0, height = 0;
     int64_t start = 0;  // the stream's first time, AV_TIME_BASE units
@@ -331,7 +333,7 @@ bool nextPicture(Source& s) {
             continue;
         }
         AVPacket* p = s.videoPackets.front();
-        s.videoPackets.erase(s.videoPackets.begin());
+        s.videoPackets.pop_front();
         avcodec_send_packet(s.vdec, p);
         av_packet_free(&p);
     }

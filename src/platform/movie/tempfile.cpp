@@ -1,10 +1,10 @@
 // The private folder of the movies' temporary copies, there while it holds any.
 #include "platform/platform.h"
+#include "platform/hostfs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,19 +36,7 @@ int PLTtempCreate(const char* fileName, const void* data, size_t size, char* pat
     if (full.size() >= cap) return 0;
     const int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
-    const char* p = static_cast<const char*>(data);
-    size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= (size_t)n;
-    }
+    bool ok = PLTfdWriteAll(fd, data, size);
     if (close(fd) != 0) ok = false;
     if (!ok) {
         unlink(full.c_str());

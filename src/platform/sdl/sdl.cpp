@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl.h"
 #include "platform/feed.h"
+#include "platform/overlays.h"
 #include "platform/sdl/sdlkeys.h"
 #include "platform/sdl/sdlx11.h"
 
@@ -20,8 +21,7 @@ struct SdlState {
     int pageW = 0, pageH = 0;
     std::vector<uint32_t> screen;  // the presented page, kept to rebuild the texture
     // The movie windows over it; while there are any the texture shows `shown`.
-    std::vector<std::vector<uint32_t>> overlayPixels;
-    std::vector<PLToverlay> overlays;
+    PLToverlayCopy overlays;
     std::vector<uint32_t> shown;
     bool fullscreen = false;
     int vsync = 0;
@@ -81,7 +81,7 @@ void settle() {
 // The page with the movie windows over it, into the whole texture.
 void uploadComposed() {
     S.shown.resize(S.screen.size());
-    PLToverlayCompose(S.screen.data(), S.shown.data(), S.pageW, S.pageH, S.overlays.data(), (int)S.overlays.size());
+    PLToverlayCompose(S.screen.data(), S.shown.data(), S.pageW, S.pageH, S.overlays.data(), S.overlays.size());
     if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.shown.data(), S.pageW * 4);
 }
 
@@ -104,18 +104,7 @@ bool makeRenderer() {
 }
 
 void sdlOverlays(const PLToverlay* list, int count) {
-    S.overlayPixels.clear();
-    S.overlays.clear();
-    for (int i = 0; i < count; i++) {
-        const PLToverlay& o = list[i];
-        if (!o.pixels || o.width <= 0 || o.height <= 0) continue;
-        S.overlayPixels.emplace_back(o.pixels, o.pixels + (size_t)o.width * o.height);
-    }
-    for (int i = 0, k = 0; i < count; i++) {
-        const PLToverlay& o = list[i];
-        if (!o.pixels || o.width <= 0 || o.height <= 0) continue;
-        S.overlays.push_back(PLToverlay{S.overlayPixels[k++].data(), o.width, o.height, o.pageRect});
-    }
+    S.overlays.assign(list, count);
     if (S.screen.empty()) return;
     if (S.overlays.empty()) {
         if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.screen.data(), S.pageW * 4);
@@ -170,7 +159,6 @@ int sdlDisplayOpen(int width, int height, int fullscreen) {
         S.pageH = height;
         S.screen.assign((size_t)width * height, 0);
         S.overlays.clear();
-        S.overlayPixels.clear();
     }
     S.fullscreen = fullscreen != 0;
     applyMode();
