@@ -17,6 +17,7 @@
 #include "pagescript.h"
 #include "scripts.h"
 #include "picwriter.h"
+#include "scenepics.h"
 #include "soundscene.h"
 #include "app/appstate.h"
 #include "app/window.h"
@@ -566,4 +567,18 @@ TEST(StartPageSave, ASaveOnTheStartScriptsFirstPageLoadsInTheNextRun) {
     EXPECT_EQ(GlobalVars[3002], 1);  // back on the saved page with its state
     EXPECT_EQ(GlobalVars[101], 0);   // as it was when the page started in the first run
     APPresetAll();
+}
+
+// The fixture game that saves on its start script's first page, run twice from outside:
+// the first run saves (dark grey), the second finds the save, loads it and is back on
+// its page (light grey; mid grey would be a load that did not take).
+TEST(StartPageSave, TheFixtureGameLoadsItsFirstPageSaveInItsSecondRun) {
+    const std::string game = HARNtempDir() + "/firstsave";
+    ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/firstsave", game));
+    FIXwrite(game, "Script/_system.gks", FIXread(KESTREL_SOURCE_DIR "/tests/games/firstsave/_system.gks"));
+    for (const uint32_t grey : {0x404040u, 0xC0C0C0u}) {
+        const std::vector<uint32_t> px = HARNkestrelScreenshot(game, 30);
+        ASSERT_EQ(px.size(), (size_t)800 * 600);
+        EXPECT_EQ(px[300 * 800 + 400] & 0xFFFFFFu, grey);
+    }
 }
