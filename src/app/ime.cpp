@@ -24,8 +24,9 @@ enum : uint32_t {
     IMN_OPENCANDIDATE = 5, IMN_GUIDELINE = 13,
 };
 
+// Text flows while the IME is enabled for the window and its context is open.
 void applyPlatform() {
-    const int on = S.context && S.enabled && S.opened;
+    const int on = S.context && S.enabled && S.contextOpen;
     if (PLTtextInputIsOpen() != on) PLTtextInputOpen(on);
 }
 
@@ -35,7 +36,7 @@ void setEnabled(int32_t v) {
     applyPlatform();
 }
 void setOpened(int32_t v) {
-    S.opened = v != 0;
+    S.opened = S.contextOpen = v != 0;
     if (!S.opened) S.composing = 0;
     applyPlatform();
 }
@@ -79,16 +80,6 @@ void onComposition(int64_t lParam) {
     std::memset(S.segLen, 0, sizeof S.segLen);
     for (auto& seg : S.seg) seg[0] = 0;
     S.segMask = 0;
-    // While composing is off the text goes nowhere: the platform's strings are taken
-    // and dropped (the swallow).
-    if (!S.composing) {
-        char drop[kImeBuffer];
-        if (lParam & PLTGCS_RESULTSTR) PLTtextResult(drop, sizeof drop);
-        S.compLen = 0;
-        S.comp[0] = 0;
-        S.inComposition = 0;
-        return;
-    }
     if (wantsComp) IMEsplitSegments(S.comp, S.compAttr, S.compLen);
     if (lParam & PLTGCS_RESULTSTR) {
         char buf[kImeBuffer];
@@ -209,8 +200,9 @@ int32_t IMEsetOpen(int32_t v) {
     return was;
 }
 int32_t IMEisOpen() {
-    if (!S.opened) S.composing = 0;
-    return S.context && S.enabled && S.opened;
+    if (!S.context) return 0;
+    if (!S.contextOpen) S.opened = S.composing = 0;
+    return S.contextOpen;
 }
 int32_t IMEallowComposition(int32_t v) {
     if (!S.window) return 0;
@@ -248,7 +240,7 @@ int IMEsync() {
     if (q.enable == 1 && !S.enabled) setEnabled(1);
     else if (q.enable == 0 && S.enabled) setEnabled(0);
     if (q.open == 1 && !S.opened) setOpened(1);
-    else if (q.open == 0 && S.opened) setOpened(0);
+    else if (q.open == 0 && S.contextOpen) setOpened(0);
     if (q.compose == 1 && !S.composing) {
         S.composing = 1;
         if (!S.opened) setOpened(1);

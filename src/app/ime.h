@@ -1,7 +1,8 @@
 // IME control: keeps the platform's input method in the state the text-entry fields
-// and the menus ask for, swallows its messages while composing is not allowed, cuts
-// the composition to a length limit and splits it into segments by the conversion
-// attributes of its characters for the fields to draw.
+// and the menus ask for, swallows its messages while composing is not allowed (the
+// strings it delivers are read all the same), cuts the composition to a length limit
+// and splits it into segments by the conversion attributes of its characters for the
+// fields to draw.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,8 @@ constexpr int32_t kImeSegments = 7;
 struct ImeStateRec {
     PLTwindow window;
     int32_t context;  // non-zero while attached
-    int32_t enabled, opened, composing;
+    int32_t enabled, opened, composing;  // the last known states
+    int32_t contextOpen;  // the context's own open switch: disabling the IME leaves it
     int32_t conversion, sentence;
     int32_t repaint;
     int32_t inComposition, inSync;

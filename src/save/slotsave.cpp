@@ -82,8 +82,12 @@ uint32_t SAVimageChecksum(const SaveStateImage& image) {
 }
 
 bool SAVreadSlot(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
-    if ((uint32_t)slot & kSlotRingBit) return SAVreadRingEntry(slot, image, stamp);
-    return readFile(slotOf(slot), image, stamp);
+    static SaveStateImage scratch;
+    if (!image) image = &scratch;
+    const bool read = (uint32_t)slot & kSlotRingBit ? SAVreadRingEntry(slot, image, stamp)
+                                                    : readFile(slotOf(slot), image, stamp);
+    // A slot whose image a load would refuse is no save: the save screen shows it empty.
+    return read && PAGEimageLoads(*image);
 }
 
 int32_t SAVperformLoad() {

@@ -15,7 +15,8 @@ constexpr uint32_t kSlotRingBit = 1u << 23;
 // The sum of the image's 32-bit little-endian words.
 uint32_t SAVimageChecksum(const SaveStateImage& image);
 // A checked slot file's image and save time (year, month, day, hour, minute, second);
-// false for an empty or invalid slot. Bit 23 reads a memory-ring entry.
+// false for an empty or invalid slot, and for one whose image a load would refuse.
+// Bit 23 reads a memory-ring entry.
 bool SAVreadSlot(int32_t slot, SaveStateImage* image, uint16_t stamp[6]);
 
 // Serves a load request (bit 24 of VmRequests, the slot in bits 0-23): 1 restored.

@@ -233,18 +233,23 @@ bool pinLoad(const char* name, int32_t offset) {
     return slot != 0;
 }
 
-// Every script the image names (and the call after the load) loads and holds its
-// offset, before anything is torn down; all stay pinned until the restore ends.
-bool scriptsLoad(const SaveStateImage& im) {
+// Every script the image names loads and holds its offset; each stays pinned until
+// SCRunpinAll.
+bool imageScriptsLoad(const SaveStateImage& im) {
     for (int32_t i = 0; i < kImageCells; i++) {
         const CellRec& c = im.cells[i].cell;
         if (!cellRestored(im, i) || (int32_t)c.nextToken < 0) continue;
         if (!pinLoad(c.scriptName, (int32_t)c.nextToken)) return false;
     }
     const CallFrame& page = im.stacks[kMainCallStack][im.depths[kMainCallStack] - 1];
-    if (!pinLoad(page.name, 0)) return false;
+    return pinLoad(page.name, 0);
+}
+
+// The image's scripts and the call after the load, before anything is torn down; all
+// stay pinned until the restore ends.
+bool scriptsLoad(const SaveStateImage& im) {
     char call[kNameSize];
-    return !SAVpendingCallFile(call, sizeof call) || pinLoad(call, 0);
+    return imageScriptsLoad(im) && (!SAVpendingCallFile(call, sizeof call) || pinLoad(call, 0));
 }
 
 // The saved emitter comes back in a new slot and runs its warm-up cycles.
@@ -390,6 +395,12 @@ bool resumeMainContext() {
 }
 
 }  // namespace
+
+bool PAGEimageLoads(const SaveStateImage& im) {
+    const bool ok = SAVcheckImage(im, nullptr) && imageScriptsLoad(im);
+    SCRunpinAll();
+    return ok;
+}
 
 int32_t PAGErestoreState(const SaveStateImage& im) {
     const Unpin unpin;

@@ -112,6 +112,9 @@ void SAVcaptureState(uint32_t attributes);
 // Checks every field a restore will use before anything is torn down; on failure
 // *why says which.
 bool SAVcheckImage(const SaveStateImage& image, std::string* why);
+// Whether a restore would take the image: its fields check and every script it names
+// loads (into the cache, where they stay).
+bool PAGEimageLoads(const SaveStateImage& image);
 
 // Restores the image: checked whole and every script it names loaded first, so that a
 // bad image is refused (0) with the game unchanged. 1 restored; 0 also when a script

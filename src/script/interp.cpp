@@ -112,6 +112,9 @@ int32_t VMstartScript(const char* name) {
     VmRunningSlot = slot;
     m->scriptSlot = slot;
     STRcopy(m->scriptName, sizeof m->scriptName, s->baseName);
+    // The start script is entered as a jump to it would be: a page saved before the
+    // first jump names it.
+    VMsetContextName(kMainContext, name);
     return 1;
 }
 

@@ -59,10 +59,11 @@ int32_t hitMapFrame(const int32_t* it) {
 }
 
 // ------------------------------------------------------------------ pointer animation
+void markFinished(MenuPointerAnimRec& a) { a.mode = (a.mode & 0xFFFF) | ((a.mode & 0xFFFF) << 16); }
 void finishAnim(MenuPointerAnimRec& a) {
     a.x = a.targetX;
     a.y = a.targetY;
-    a.mode = (a.mode & 0xFFFF) | ((a.mode & 0xFFFF) << 16);
+    markFinished(a);
 }
 int32_t mix(int32_t from, int32_t to, int64_t a, int64_t b, int64_t den) {
     return den ? clamp32(((int64_t)from * a + (int64_t)to * b) / den) : to;
@@ -82,8 +83,10 @@ void advanceAnim() {
         a.y = mix(a.startY, a.targetY, dist - t, t, dist);
         return;
     }
-    // An unknown mode would never finish: it ends at once.
-    if ((mode != 1 && mode != 2 && mode != 4) || a.timer >= a.duration) return finishAnim(a);
+    // An unknown mode leaves the pointer where it is; it would never finish, so it ends
+    // at once.
+    if (mode != 1 && mode != 2 && mode != 4) return markFinished(a);
+    if (a.timer >= a.duration) return finishAnim(a);
     a.timer++;
     const int64_t d = a.duration, tm = a.timer;
     if (mode == 1) {

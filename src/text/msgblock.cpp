@@ -164,8 +164,7 @@ void MsgOut(VmToken* t) {
     MSWtagPreamble();
     MsgWin* w = CurMsgWin;
     CellRec* cell = CELLget(CurMsgWinId);
-    int32_t scratchTimer = 0;
-    int32_t& T = cell ? cell->waitTimer : scratchTimer;
+    int32_t& T = cell ? cell->waitTimer : MSWcelllessTimer(w);
     const int32_t d = w->charDelay;
     const bool completion = (MsgKeyEnable & 1u) && (InputState.cur.slowRepeat & MsgKeyMasks[0]);
     if (d > 0 && !completion && w->noWait == 0 && MsgModeWord == 0 && !(VmModeFlags & MF_SKIP) && !MSWinReplay() &&

@@ -190,8 +190,9 @@ void MsgRect(VmToken* t) {
         if (k >= kReplayPages || sub > 1) return;
         r = &ReplayPageRects[k][sub];
     } else {
-        if (sub > 2) return;
-        r = &TextExtentBoxes[1 + sub];
+        // Rectangle 1 + sub of the four, counted from 1: sub 0 and 1 are box A.
+        if (sub > 3) return;
+        r = &TextExtentBoxes[sub];
     }
     int32_t items[4] = {r->left, r->top, r->right, r->bottom};
     regOp(op, items, a, 4);

@@ -79,8 +79,18 @@ void TSet(VmToken* t) {
     w->outlineFirst = w->outlineLast = 0;
 }
 
+namespace {
+int32_t g_celllessTimers[kMsgWinCount + 1];  // the last one serves a window outside the table
+}
+
+int32_t& MSWcelllessTimer(const MsgWin* w) {
+    const ptrdiff_t i = w - MsgWinTable;
+    return g_celllessTimers[i >= 0 && i < kMsgWinCount ? i : kMsgWinCount];
+}
+
 void MSWreset() {
     std::memset(MsgWinTable, 0, sizeof MsgWinTable);
+    std::memset(g_celllessTimers, 0, sizeof g_celllessTimers);
     CurMsgWin = nullptr;
     CurMsgWinId = 0;
     TextSize = TextSizeSetting = SmoothOff = SmoothOffSetting = 0;

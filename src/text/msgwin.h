@@ -210,3 +210,6 @@ int32_t MSWsizeFactor(const CellRec* cell);
 
 void TSet(VmToken* t);
 void MSWreset();  // start-up and tests
+// The typing timer of a window whose cell does not exist: kept per window record, so
+// that typing goes on as it does with a cell.
+int32_t& MSWcelllessTimer(const MsgWin* w);

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "script/format.h"
 #include "text/font.h"
+#include "text/msgblock.h"
 #include "text/msgwin.h"
 
 uint32_t TextPalette[kTextPalettes][256];
@@ -367,8 +368,8 @@ int32_t printText(int32_t dst, int32_t x, int32_t y, int32_t dstX, int32_t dstY,
         win.outlineFirst = outlineFirst;
         win.outlineLast = outlineLast;
     }
-    win.penX = WRAPmul(WRAPadd(x, ReplayOffsetB[0]), s);
-    win.penY = WRAPmul(WRAPadd(y, ReplayOffsetB[1]), s);
+    win.penX = WRAPmul(WRAPadd(WRAPadd(x, ReplayOffsetB[0]), ReplayOffsetA[0]), s);
+    win.penY = WRAPmul(WRAPadd(WRAPadd(y, ReplayOffsetB[1]), ReplayOffsetA[1]), s);
     CurMsgWin = &win;
     CurMsgWinId = kPrintCell;
 

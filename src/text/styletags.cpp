@@ -28,12 +28,11 @@ StyleRefs defaults(MsgWin* w, bool ruby) {
 }
 
 void currentStyle(VmToken* t, bool ruby) {
-    MsgWin* w = CurMsgWin ? CurMsgWin : (MSWselect(), CurMsgWin);
-    const StyleRefs c = current(w, ruby);
+    MSWselect();
+    const StyleRefs c = current(CurMsgWin, ruby);
     int32_t a[6] = {*c.colour, *c.font, *c.w, *c.h, *c.adv, *c.lh};
     for (int32_t& v : a) VMargInt(t, &v);
-    w = MSWbeginTag();
-    const StyleRefs r = current(w, ruby);
+    const StyleRefs r = current(MSWbeginTag(), ruby);
     if (a[0] >= 0) *r.colour = a[0];
     *r.font = MSWresolveFont(a[1]);
     *r.w = MSWsizeWord(a[2], *r.font, false);
@@ -242,7 +241,8 @@ void TagMoveWindow(VmToken* t) {
     c->posX = x;
     c->posY = y;
     c->priority = p;
-    if (win && win != c) {
+    // The window's own cell moves twice: to x, then by d.
+    if (win) {
         win->posX = WRAPadd(win->posX, dx);
         win->posY = WRAPadd(win->posY, dy);
         win->priority = WRAPadd(win->priority, dp);

@@ -249,6 +249,7 @@ void IMMCtrl(VmToken* t) {
     int32_t var = -1, op = 0;
     VMargInt(VMargInt(t, &var), &op);
     int32_t a[12] = {};
+    if (op == 255) a[0] = -1;  // no field given: all four
     char text[kTextFieldBytes] = "";
     if (op == 144) VMargStr(VMargInt(t, &a[0]), text);
     else

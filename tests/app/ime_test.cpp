@@ -178,15 +178,27 @@ TEST_F(Ime, MessagesAreSwallowedWhileComposingIsOff) {
     lp = (int64_t)0xC000000F;
     EXPECT_EQ(IMEhandleMessage(AppState.mainWindow, &msg, &wp, &lp, &result), 0);
     EXPECT_EQ(lp, 0);  // the IME's own windows stay hidden
-    // Typed text goes nowhere.
+    msg = PLTM_IME_COMPOSITION;
+    lp = PLTGCS_RESULTSTR;
+    EXPECT_NE(IMEhandleMessage(AppState.mainWindow, &msg, &wp, &lp, &result), 0);
+    // The messages are swallowed, but the strings are read all the same: a field whose
+    // script never allowed composing still receives what the player types.
+    HLqueueComposition("かな", 2);
+    pump();
+    EXPECT_EQ(seg(3), sj("かな"));
+    EXPECT_EQ(TextEntryImeEvent, 1);
     HLqueueResult("名前");
     pump();
     char buf[64];
-    EXPECT_EQ(IMEtakeResult(buf, sizeof buf), 0);
+    EXPECT_EQ(IMEtakeResult(buf, sizeof buf), 4);
+    EXPECT_EQ(std::string(buf), sj("名前"));
 
     ImeRequest.compose = 1;
     IMEsync();
     msg = PLTM_IME_STARTCOMPOSITION;
+    EXPECT_EQ(IMEhandleMessage(AppState.mainWindow, &msg, &wp, &lp, &result), 0);
+    msg = PLTM_IME_COMPOSITION;
+    lp = PLTGCS_RESULTSTR;
     EXPECT_EQ(IMEhandleMessage(AppState.mainWindow, &msg, &wp, &lp, &result), 0);
     lp = (int64_t)0xC000000F;
     msg = PLTM_IME_SETCONTEXT;
@@ -196,6 +208,40 @@ TEST_F(Ime, MessagesAreSwallowedWhileComposingIsOff) {
     pump();
     EXPECT_EQ(IMEtakeResult(buf, sizeof buf), 4);
     EXPECT_EQ(std::string(buf), sj("名前"));
+}
+
+// The open state is the context's own: disabling the IME for the window does not close
+// it, so IMEisOpen reads 1 while the IME is disabled but open. Text reaches the engine
+// only while the IME is both enabled and open.
+TEST_F(Ime, OpenStateIsReadWhateverTheEnableState) {
+    struct Step {
+        int32_t enable, open;  // the requests applied
+        int32_t isOpen;
+        bool textInput;
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {{0, 1, 1, false}},
+        {{1, 1, 1, true}},
+        {{1, 0, 0, false}},
+        {{0, 0, 0, false}},
+        // Open, then disabled with the open request left alone: still open; enabled again.
+        {{1, 1, 1, true}, {0, 2, 1, false}, {1, 2, 1, true}},
+        // Disabled and open, then closed.
+        {{0, 1, 1, false}, {2, 0, 0, false}},
+    };
+    for (size_t r = 0; r < runs.size(); r++) {
+        IMEreset();
+        IMEattach(AppState.mainWindow);
+        for (size_t k = 0; k < runs[r].size(); k++) {
+            SCOPED_TRACE("run " + std::to_string(r) + " step " + std::to_string(k));
+            const Step& s = runs[r][k];
+            ImeRequest.enable = s.enable;
+            ImeRequest.open = s.open;
+            IMEsync();
+            EXPECT_EQ(IMEisOpen(), s.isOpen);
+            EXPECT_EQ(HLpointer().textInputOpen, s.textInput);
+        }
+    }
 }
 
 TEST_F(Ime, CandidateNotificationsRaiseTheTextEntryEvent) {

@@ -17,6 +17,7 @@
 #include "pagescript.h"
 #include "scripts.h"
 #include "picwriter.h"
+#include "scenepics.h"
 #include "soundscene.h"
 #include "app/appstate.h"
 #include "app/window.h"
@@ -224,24 +225,37 @@ TEST_F(SlotTest, BadSlotFilesReadAsEmptyAndChangeNothing) {
         VmRequests = 0x01000005u;
         EXPECT_EQ(SAVperformLoad(), 0) << size;
     }
-    // A well-formed file with a hostile field is refused; the game is unchanged.
+    // A well-formed file with a hostile field is refused, and so is one whose page
+    // script is empty or not there; the game is unchanged. The save screen reads such
+    // a slot as empty: a load would refuse it.
     StateImageFields f;
     f.stacks[kMainCallStack] = {{"main.gks", 0}};
     f.vars = {{100, 5}};
     const Bytes valid = SUPstateImage(f);
     GlobalVars[100] = 77;
-    for (int32_t hostile = 0; hostile < 3; hostile++) {
+    const size_t pageFrame = 105580 + 50 * 32 * 36;
+    for (int32_t hostile = 0; hostile < 5; hostile++) {
+        SCOPED_TRACE(hostile);
         Bytes im = valid;
         if (hostile == 0) SUPput32(im, 9628, 5001);
         if (hostile == 1) SUPput32(im, 164332 + 4 * 7, 40);
-        if (hostile == 2) std::memset(&im[105580 + 50 * 32 * 36], 'a', 32);
+        if (hostile == 2) std::memset(&im[pageFrame], 'a', 32);
+        if (hostile == 3) std::memset(&im[pageFrame], 0, 32);
+        if (hostile == 4) std::memcpy(&im[pageFrame], "gone.gks", 9);
         writeSlot(7, im);
-        EXPECT_NE(month(7), 0);
+        EXPECT_EQ(month(7), 0);
+        GlobalVars[401] = -9;
+        std::memset(ViewThumbnail, 0x55, kThumbBytes);
+        CALLcmd("ILoadReg", {400, 7, 99, 3});
+        EXPECT_EQ(GlobalVars[401], -9);
+        EXPECT_EQ(ViewThumbnail[0], 0x55);
         VmRequests = 0x01000007u;
-        EXPECT_EQ(SAVperformLoad(), 0) << hostile;
+        EXPECT_EQ(SAVperformLoad(), 0);
         EXPECT_EQ(GlobalVars[100], 77);
         EXPECT_EQ(CurrentPageId, 1);
     }
+    writeSlot(7, valid);
+    EXPECT_EQ(month(7), 7);
     // ILoadReg reads variables and the thumbnail without loading.
     writeSlot(7, valid);
     std::memset(ViewThumbnail, 0x55, kThumbBytes);
@@ -523,4 +537,48 @@ TEST_F(SlotTest, ChoicesAreRememberedAndColourTheirText) {
     HARNsetReplaying(false);
     CALLcmd("IGblSelDel", {40});
     EXPECT_EQ(SAVselectionOf(40), nullptr);
+}
+
+// A game that saves on its start script's first page, before any jump: start-up names
+// the start script as a jump to it would, so the page's image names it and a second
+// run loads that save. Variables from 3000 on lie outside the image: they tell the run
+// that asked for the load from the run that made the save.
+TEST(StartPageSave, ASaveOnTheStartScriptsFirstPageLoadsInTheNextRun) {
+    const std::string source =
+        ":Start\nIFileSet 0, \"_system.gks\"\nIPageInit\nIFileChk 3, 100\nIPageStart 1, 0\n"
+        "If @3000 == 1, \"Loaded\"\nIf @101 != 0, \"Load\"\nISave 3\n@3003 = 1\n"
+        ":Idle\nWait 1\nJump \"Idle\"\n"
+        ":Load\n@3000 = 1\nILoad 3\nWait 3\n@3001 = 1\nJump \"Idle\"\n"
+        ":Loaded\n@3002 = 1\nJump \"Idle\"\n";
+    const std::string dir = writeGame({{"_system", source}});
+    ASSERT_FALSE(dir.empty());
+    FIXwrite(dir, "Script/_system.gks", Bytes(source.begin(), source.end()));  // the page table comes from it
+
+    ASSERT_TRUE(startGame(dir));
+    EXPECT_STREQ(VMcurrentScriptName(), "_system.gks");
+    runTicks(3);
+    EXPECT_EQ(GlobalVars[3003], 1);  // saved
+    EXPECT_STREQ(StateImage.stacks[kMainCallStack][0].name, "_system.gks");
+
+    ASSERT_TRUE(startGame(dir));
+    runTicks(8);
+    EXPECT_EQ(GlobalVars[3000], 1);  // found the save and asked for it
+    EXPECT_EQ(GlobalVars[3001], 0);  // the load did not fail
+    EXPECT_EQ(GlobalVars[3002], 1);  // back on the saved page with its state
+    EXPECT_EQ(GlobalVars[101], 0);   // as it was when the page started in the first run
+    APPresetAll();
+}
+
+// The fixture game that saves on its start script's first page, run twice from outside:
+// the first run saves (dark grey), the second finds the save, loads it and is back on
+// its page (light grey; mid grey would be a load that did not take).
+TEST(StartPageSave, TheFixtureGameLoadsItsFirstPageSaveInItsSecondRun) {
+    const std::string game = HARNtempDir() + "/firstsave";
+    ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/firstsave", game));
+    FIXwrite(game, "Script/_system.gks", FIXread(KESTREL_SOURCE_DIR "/tests/games/firstsave/_system.gks"));
+    for (const uint32_t grey : {0x404040u, 0xC0C0C0u}) {
+        const std::vector<uint32_t> px = HARNkestrelScreenshot(game, 30);
+        ASSERT_EQ(px.size(), (size_t)800 * 600);
+        EXPECT_EQ(px[300 * 800 + 400] & 0xFFFFFFu, grey);
+    }
 }

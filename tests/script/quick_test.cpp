@@ -78,7 +78,13 @@ TEST(QuickSteps, FixtureGamesRunTheSameEveryWay) {
     ASSERT_GE(dirs.size(), 8u);
     for (const std::string& dir : dirs)
         expectSameWays(dir, [&](std::vector<TickState>& states) {
-            HarnessRun run{dir, 120, {}};
+            // Each way on a fresh copy of the folder: a game may leave a save there that
+            // the next run finds.
+            const std::string copy = HARNtempDir() + "/game";
+            std::error_code ec;
+            std::filesystem::copy(dir, copy, std::filesystem::copy_options::recursive, ec);
+            ASSERT_FALSE(ec) << ec.message();
+            HarnessRun run{copy, 120, {}};
             run.afterFrame = [&](uint32_t) { states.push_back(snapshot()); };
             HARNrun(run);
         });

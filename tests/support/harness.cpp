@@ -7,10 +7,14 @@
 #include "save/modeflags.h"
 #include "save/skip.h"
 #include "script/vmstack.h"
+#include "graphics/picdecode.h"
 #include "platform/headless/headless.h"
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -92,4 +96,23 @@ void HARNsetReplaying(bool on) {
         VmModeFlags &= ~MF_REPLAY;
         ReplayContext = -1;
     }
+}
+
+std::vector<uint32_t> HARNexeScreenshot(const std::string& exe, const std::string& game, uint32_t frames,
+                                        const std::string& input) {
+    const std::string dir = HARNtempDir();
+    std::string options = "--screenshot " + dir + "/shot.png";
+    if (!input.empty()) {
+        std::ofstream(dir + "/input.txt") << input;
+        options += " --input " + dir + "/input.txt";
+    }
+    const std::string cmd = "XDG_RUNTIME_DIR=" + dir + " " + exe + " --headless --frames " + std::to_string(frames) +
+                            " " + options + " " + game + " 2>" + dir + "/err";
+    const int status = std::system(cmd.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::ifstream in(dir + "/shot.png", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> px((size_t)800 * 600);
+    if (!PNGdecode(reinterpret_cast<uint8_t*>(px.data()), 4, 800 * 4, file.data(), file.size())) return {};
+    return px;
 }

@@ -23,6 +23,19 @@ const std::string& HARNlockDir();
 // entry and returns its exit code.
 int32_t HARNrun(const HarnessRun& run);
 
+// The executable at exe run from outside: --headless for `frames` frames on the game
+// folder, fed the --input lines when there are any; the last screen as its --screenshot
+// wrote it (800 x 600 pixels, as the headless screen holds them). Empty when the run did
+// not end normally or the picture does not decode.
+std::vector<uint32_t> HARNexeScreenshot(const std::string& exe, const std::string& game, uint32_t frames,
+                                        const std::string& input = "");
+#ifdef KESTREL_BINARY_DIR
+inline std::vector<uint32_t> HARNkestrelScreenshot(const std::string& game, uint32_t frames,
+                                                   const std::string& input = "") {
+    return HARNexeScreenshot(KESTREL_BINARY_DIR "/kestrel", game, frames, input);
+}
+#endif
+
 // A run that records the names the stand-ins report, in order.
 struct HarnessTrace {
     void start();

@@ -176,11 +176,12 @@ TEST_F(Menus, PointerAnimationsMoveTheBlockedPointer) {
         int32_t mode, duration;
         int32_t x1, y1;  // after the first tick
         int32_t ticksToEnd;
+        int32_t endX, endY;
     } cases[] = {
-        {1, 10, 10, 5, 11},  // at the target after the tenth, finished at the start of the next
-        {16, 0, 100, 50, 1},   // speed 0 finishes at once
-        {16, 50, 45, 22, 3},   // 50 pixels a tick along a distance of 111
-        {3, 10, 100, 50, 1},   // an unknown mode finishes at once
+        {1, 10, 10, 5, 11, 100, 50},  // at the target after the tenth, finished at the start of the next
+        {16, 0, 100, 50, 1, 100, 50},   // speed 0 finishes at once
+        {16, 50, 45, 22, 3, 100, 50},   // 50 pixels a tick along a distance of 111
+        {3, 10, 0, 0, 1, 0, 0},         // an unknown mode leaves the pointer where it is, and ends
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -198,8 +199,8 @@ TEST_F(Menus, PointerAnimationsMoveTheBlockedPointer) {
             ticks++;
         }
         EXPECT_EQ(ticks, c.ticksToEnd);
-        EXPECT_EQ(InputState.cursorX, 100);
-        EXPECT_EQ(InputState.cursorY, 50);
+        EXPECT_EQ(InputState.cursorX, c.endX);
+        EXPECT_EQ(InputState.cursorY, c.endY);
         EXPECT_EQ(MenuPointerAnim.mode >> 16, MenuPointerAnim.mode & 0xFFFF);
     }
 }

@@ -37,16 +37,31 @@ TEST_F(Typewriter, CharactersPerTickFollowTheDelay) {
         {15, {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {30, {0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}},
     };
-    for (const Case& c : cases) {
-        start(kTenChars);
-        MsgOptions[0].delay = c.delay;
-        for (size_t i = 0; i < c.perTick.size(); i++) EXPECT_EQ(tick(), c.perTick[i]) << "delay " << c.delay << " tick " << i;
-        EXPECT_EQ(drawn(), "abcdefghij");
-        EXPECT_EQ(GlobalVars[100], 1) << "the statement after the text runs in the tick of its last character";
-        if (c.delay == 0) {
-            EXPECT_EQ(cell->waitTimer, 0);
+    // A window without a cell keeps its timer all the same: the same characters each
+    // tick (counted by the pen, 6 pixels a character), and the text ends.
+    for (const Case& c : cases)
+        for (const bool withCell : {true, false}) {
+            SCOPED_TRACE(withCell ? "with its cell" : "without a cell");
+            start(kTenChars);
+            if (!withCell) CELLfreeContext(kWinCell);
+            MsgOptions[0].delay = c.delay;
+            for (size_t i = 0; i < c.perTick.size(); i++) {
+                const int32_t pen = win->penX;
+                const size_t glyphs = tick();
+                EXPECT_EQ((size_t)(win->penX - pen) / 6, c.perTick[i]) << "delay " << c.delay << " tick " << i;
+                if (withCell) {
+                    EXPECT_EQ(glyphs, c.perTick[i]);
+                }
+            }
+            EXPECT_EQ(win->penX, 60);
+            if (withCell) {
+                EXPECT_EQ(drawn(), "abcdefghij");
+            }
+            EXPECT_EQ(GlobalVars[100], 1) << "the statement after the text runs in the tick of its last character";
+            if (withCell && c.delay == 0) {
+                EXPECT_EQ(cell->waitTimer, 0);
+            }
         }
-    }
 }
 
 TEST_F(Typewriter, ReadPagesUseTheReadPageDelayAndLeftoverTimeCarries) {

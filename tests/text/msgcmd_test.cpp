@@ -121,12 +121,22 @@ TEST_F(MsgCommands, KeyMasksAndSmoothing) {
 }
 
 TEST_F(MsgCommands, RegisterOperations) {
-    TextExtentBoxes[1] = Rectangle{1, 2, 3, 4};
+    // Sub-rectangles 0 and 1 are box A's extent and pen points, 2 and 3 box B's.
+    struct Case {
+        int32_t target, rect;
+    } cases[] = {{0, 0}, {0x10000, 1}, {0x20000, 2}, {0x30000, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        for (int32_t i = 0; i < 4; i++) TextExtentBoxes[i] = Rectangle{10 * i + 1, 10 * i + 2, 10 * i + 3, 10 * i + 4};
+        CALLcmd("MsgRect", {c.target, 99, 70, 71, 72, 73});
+        for (int32_t k = 0; k < 4; k++) EXPECT_EQ(GlobalVars[70 + k], 10 * c.rect + 1 + k) << k;
+        CALLcmd("MsgRect", {c.target, 16, 100, 100, 100, 100});
+        for (int32_t i = 0; i < 4; i++) EXPECT_EQ(TextExtentBoxes[i].left, 10 * i + 1 + (i == c.rect ? 100 : 0)) << i;
+    }
+    TextExtentBoxes[0] = Rectangle{1, 2, 3, 4};
     CALLcmd("MsgRect", {0, 16, 10, 10, 10, 10});
-    EXPECT_EQ(TextExtentBoxes[1].left, 11);
-    EXPECT_EQ(TextExtentBoxes[1].bottom, 14);
-    CALLcmd("MsgRect", {0x10000, 0, 5, 6, 7, 8});
-    EXPECT_EQ(TextExtentBoxes[2].right, 7);
+    EXPECT_EQ(TextExtentBoxes[0].left, 11);
+    EXPECT_EQ(TextExtentBoxes[0].bottom, 14);
     CALLcmd("MsgRect", {0x110005, 0, 1, 1, 2, 2});
     EXPECT_EQ(ReplayPageRects[5][1].right, 2);
     CALLcmd("MsgRect", {0x100000 | 200, 0, 1, 1, 2, 2});  // beyond the 128 entries: nothing

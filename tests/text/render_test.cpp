@@ -8,6 +8,7 @@
 #include "script/vars.h"
 #include "scripts.h"
 #include "text/font.h"
+#include "text/msgblock.h"
 #include "text/msgwin.h"
 #include "text/render.h"
 
@@ -330,6 +331,31 @@ TEST_F(Renderer, PrintedLinesAreCopiedWhole) {
     // The window and the cell of the running command are back.
     EXPECT_EQ(CurMsgWin, win);
     EXPECT_EQ(CurMsgWinId, kCell);
+}
+
+// Printed text starts at the pen plus both replay offsets; the next line returns to x
+// without them.
+TEST_F(Renderer, PrintedTextStartsAtBothReplayOffsets) {
+    ASSERT_EQ(DXGLcreateSurf(7, 200, 100, 0), 1);
+    struct Case {
+        int32_t ax, ay, bx, by;
+        const char* drawn;
+    } cases[] = {
+        {3, 4, 0, 0, "a@3,4 x@0,20 "},
+        {0, 0, 5, 6, "a@5,6 x@0,22 "},
+        {3, 4, 5, 6, "a@8,10 x@0,26 "},
+    };
+    for (const Case& c : cases) {
+        ReplayOffsetA[0] = c.ax;
+        ReplayOffsetA[1] = c.ay;
+        ReplayOffsetB[0] = c.bx;
+        ReplayOffsetB[1] = c.by;
+        RecordingFonts::draws.clear();
+        IntList l{nullptr, 0, 0};
+        TXTprint(7, 0, 0, 0, 0, 200, 100, 0, 9, 12, 16, 0, 15, -1, -1, 0, -1, "a\nx", FmtArgs{&l, nextInt, noText});
+        EXPECT_EQ(RecordingFonts::drawn(true), c.drawn);
+    }
+    ReplayOffsetA[0] = ReplayOffsetA[1] = 0;
 }
 
 // SPrintf into surface 0 draws there: the work surface lies outside the script range,

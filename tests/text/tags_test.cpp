@@ -131,6 +131,76 @@ TEST_F(Tags, IndentsNewLinesAndFontResets) {
     EXPECT_EQ(win->lineStartCol, 2);
 }
 
+// \ms and \msr take their omitted arguments from the running context's own window,
+// not from the window another context's tag left current.
+TEST_F(Tags, CurrentStyleDefaultsComeFromTheContextsOwnWindow) {
+    MsgWin& other = MsgWinTable[1];
+    other.id = 6;
+    other.colour = 4;
+    other.font = 12;
+    other.rubyColour = 11;
+    other.rubyFont = 6;
+    win->rubyColour = 2;
+    struct Case {
+        const char* tag;
+        bool withColour;
+        int32_t colour, font, rubyColour, rubyFont;
+    } cases[] = {
+        {"\\ms", false, 15, 9, 2, 3},
+        {"\\ms", true, 7, 9, 2, 3},
+        {"\\msr", false, 15, 9, 2, 3},
+        {"\\msr", true, 15, 9, 7, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + (c.withColour ? " with a colour" : ""));
+        win->colour = 15;
+        win->font = 9;
+        win->rubyColour = 2;
+        win->rubyFont = 3;
+        CurMsgWin = &other;
+        CurMsgWinId = other.id;
+        if (c.withColour) CALLcmd(c.tag, {7});
+        else CALLcmd(c.tag, {});
+        EXPECT_EQ(CurMsgWin, win);
+        EXPECT_EQ(win->colour, c.colour);
+        EXPECT_EQ(win->font, c.font);
+        EXPECT_EQ(win->rubyColour, c.rubyColour);
+        EXPECT_EQ(win->rubyFont, c.rubyFont);
+        EXPECT_EQ(other.colour, 4);
+        EXPECT_EQ(other.font, 12);
+    }
+}
+
+// \vw moves a cell to (x, y, p) and the window cell by the same distance; given the
+// window's own cell, that cell ends at x + d.
+TEST_F(Tags, MoveWindowShiftsTheWindowCellByTheCellsMove) {
+    CellRec* other = CELLallocContext(6);
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        int32_t target;
+        int32_t win[3], other[3];  // x, y, priority afterwards
+    } cases[] = {
+        {6, {10 + 20, 20 + 15, 3 + 2}, {30, 40, 7}},
+        {kWinCell, {30 + 20, 40 + 20, 7 + 4}, {10, 25, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        cell->posX = 10;
+        cell->posY = 20;
+        cell->priority = 3;
+        other->posX = 10;
+        other->posY = 25;
+        other->priority = 5;
+        CALLcmd("\\vw", {c.target, 30, 40, 7});
+        EXPECT_EQ(cell->posX, c.win[0]);
+        EXPECT_EQ(cell->posY, c.win[1]);
+        EXPECT_EQ(cell->priority, c.win[2]);
+        EXPECT_EQ(other->posX, c.other[0]);
+        EXPECT_EQ(other->posY, c.other[1]);
+        EXPECT_EQ(other->priority, c.other[2]);
+    }
+}
+
 TEST_F(Tags, OutOfRangeIndexesWriteNothing) {
     const uint32_t before = TextPalette[3][0];
     CALLcmd("\\FontCol(", {256, 1, 2, 3, 4, 5, 6, 7});

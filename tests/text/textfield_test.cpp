@@ -141,8 +141,12 @@ TEST_F(Fields, FinishingKeysByModeMask) {
         {0x80000011, kEnter, 0},      // bit 31: no keys at all
     };
     for (const Case& c : cases) EXPECT_EQ(press(0, c.pressed, c.mode), c.key) << std::hex << c.mode;
-    // With the IME closed the keys do nothing.
+    // The keys follow the open state alone: disabled but open they act, closed they
+    // do nothing.
     ImeRequest.enable = 0;
+    IMEsync();
+    EXPECT_EQ(press(0, kEnter, 0x11), 0x10);
+    ImeRequest.open = 0;
     IMEsync();
     EXPECT_EQ(press(0, kEnter, 0x11), 0);
 }
@@ -184,6 +188,34 @@ TEST_F(Fields, CommandOpsAndTheirBounds) {
     imm({-1, 255, -1});
     EXPECT_EQ(field().def[0], 0);
     EXPECT_EQ(text(), "name");
+}
+
+// Op 255 forgets the definition and styles of one field, or of all four with -1, which
+// is also what an omitted field argument means.
+TEST_F(Fields, ForgettingFieldsByNumberOrAll) {
+    struct Case {
+        bool given;  // whether the field argument is given
+        int32_t field;
+        bool forgotten[4];
+    } cases[] = {
+        {false, 0, {true, true, true, true}},
+        {true, -1, {true, true, true, true}},
+        {true, 2, {false, false, true, false}},
+        {true, 0, {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t f = 0; f < 4; f++) {
+            imm({-1, 128, f, 20, 100, 40, 0, 0, -1, 16, 16, -1, -1, 0});
+            imm({-1, 129, f, 1, 13, -1, -1, 0, 0});
+        }
+        if (c.given) imm({-1, 255, c.field});
+        else imm({-1, 255});
+        for (int32_t f = 0; f < 4; f++) {
+            SCOPED_TRACE(std::to_string(c.given) + " " + std::to_string(c.field) + ", field " + std::to_string(f));
+            EXPECT_EQ(TextEntry.fields[f].def[0], c.forgotten[f] ? 0 : 20);
+            EXPECT_EQ(TextEntry.fields[f].style[1][0], c.forgotten[f] ? 0 : 13);
+        }
+    }
 }
 
 TEST_F(Fields, CompositionMovesTheShownCaret) {
