@@ -403,6 +403,9 @@ int32_t printText(int32_t dst, int32_t x, int32_t y, int32_t dstX, int32_t dstY,
         if (asCell) {
             cell.srcW = (int32_t)outW;
             cell.srcH = (int32_t)outH;
+            // Only supersampled text is halved; 1:1 text is drawn as it stands (the
+            // halving mode with smoothing off would show only its top-left quarter).
+            if (s == 1) cell.extMode = 0;
             FRMdrawCell(dst, kPrintCell, nullptr);
         } else {
             const Rectangle sr{0, 0, (int32_t)outW, (int32_t)outH};

@@ -13,6 +13,7 @@
 #include "platform/png_write.h"
 #include "platform/text.h"
 #include "scenepics.h"
+#include "scripts.h"
 #include "script/format.h"
 #include "text/font.h"
 #include "text/msgwin.h"
@@ -53,6 +54,36 @@ TEST(TextGolden, NameEntryFieldShowsTheTypedText) {
         HARNkestrelScreenshot(game, 40, "5 text Kestrel \xe9\xb7\xb9\n20 key down Return\n21 key up Return\n");
     ASSERT_EQ(px.size(), (size_t)800 * 600);
     EXPECT_EQ(GOLDENcompare("text_nameentry", px.data(), 800, 600, 800), "");
+}
+
+// The same field with smoothing switched off before it is defined: the field prints
+// its text 1:1 and shows the whole name, as far to the right as the supersampled line
+// printed below it in the same font and advance.
+TEST(TextGolden, UnsmoothedNameEntryFieldShowsTheWholeName) {
+    if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    std::ifstream in(KESTREL_SOURCE_DIR "/tests/games/nameentry/_system.gks", std::ios::binary);
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t start = source.find(":Start\n");
+    ASSERT_NE(start, std::string::npos);
+    source.insert(start + 7, "MsgSmooth 0\n");
+    std::string why;
+    const std::string game = writeGame({{"_system", source}}, &why);
+    ASSERT_FALSE(game.empty()) << why;
+    const std::vector<uint32_t> px =
+        HARNkestrelScreenshot(game, 40, "5 text Kestrel \xe9\xb7\xb9\n20 key down Return\n21 key up Return\n");
+    ASSERT_EQ(px.size(), (size_t)800 * 600);
+    // The rightmost pixel of a band of rows that is not the backdrop.
+    auto rightmost = [&](int top, int bottom) {
+        int r = -1;
+        for (int y = top; y < bottom; y++)
+            for (int x = 0; x < 800; x++)
+                if ((px[(size_t)y * 800 + x] & 0xFFFFFFu) != 0x203040u && x > r) r = x;
+        return r;
+    };
+    const int field = rightmost(260, 300), printed = rightmost(320, 360);
+    ASSERT_GT(printed, 260);  // the printed name reaches its last character
+    EXPECT_NEAR(field, printed, 2);
+    EXPECT_EQ(GOLDENcompare("text_nameentry_unsmoothed", px.data(), 800, 600, 800), "");
 }
 
 class TextPictures : public ::testing::Test {

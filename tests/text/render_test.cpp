@@ -333,6 +333,39 @@ TEST_F(Renderer, PrintedLinesAreCopiedWhole) {
     EXPECT_EQ(CurMsgWinId, kCell);
 }
 
+// Unsmoothed text printed as a cell lands 1:1 and keyed: the picture equals the
+// unkeyed copy of the same text with its key pixels left out, over both lines (a
+// halving draw of the 1:1 work area would keep only its top-left quarter).
+TEST_F(Renderer, UnsmoothedTextPrintedAsACellIsDrawnWhole) {
+    constexpr uint32_t kBack = 0xFF203040u;
+    constexpr int32_t kW = 200, kH = 100, kDx = 10, kDy = 5;
+    ASSERT_EQ(DXGLcreateSurf(7, kW + kDx, kH + kDy, 0), 1);
+    ASSERT_EQ(DXGLcreateSurf(8, kW, kH, 0), 1);
+    DXGLfillRect(7, nullptr, kBack);
+    DXGLfillRect(8, nullptr, kBack);
+    const int32_t values[] = {42};
+    IntList l{values, 1, 0};
+    TXTprint(8, 0, 0, 0, 0, kW, kH, 0, 9, 12, 16, 0, 15, -1, -1, 0, -1, "abcdef\r\nx%d", FmtArgs{&l, nextInt, noText});
+    l.i = 0;
+    TXTprint(7, 0, 0, kDx, kDy, kW, kH, 1, 9, 12, 16, 0, 15, -1, -1, 0, -1, "abcdef\r\nx%d",
+             FmtArgs{&l, nextInt, noText});
+    const DXGLSurface* copy = DXGLsurf(8);
+    const DXGLSurface* drawn = DXGLsurf(7);
+    for (int32_t y = 0; y < kH + kDy; y++) {
+        for (int32_t x = 0; x < kW + kDx; x++) {
+            uint32_t expect = kBack;
+            if (x >= kDx && y >= kDy) {
+                const uint32_t c = *DXGLpixel(copy, x - kDx, y - kDy);
+                if (c != kTextKeyColour) expect = c;
+            }
+            ASSERT_EQ(*DXGLpixel(drawn, x, y), expect) << "at " << x << "," << y;
+        }
+    }
+    // The last glyph of each line arrived (f at 30,0 and 2 at 12,16 of the text).
+    EXPECT_EQ(*DXGLpixel(drawn, kDx + 30, kDy), 0x00FFFFFFu);
+    EXPECT_EQ(*DXGLpixel(drawn, kDx + 12, kDy + 16), 0x00FFFFFFu);
+}
+
 // Printed text starts at the pen plus both replay offsets; the next line returns to x
 // without them.
 TEST_F(Renderer, PrintedTextStartsAtBothReplayOffsets) {
