@@ -111,9 +111,12 @@ int32_t ENGframe(int32_t ticks) {
             e.quietCountdown = 1000 / FrameClock.period;
             e.quietRequest = 0;
         }
+        // A quiet tick ends its frame: the countdown is spread one tick a frame, so game
+        // time goes on at its pace after a start, a switch or an activation instead of
+        // leaping a second ahead inside one frame.
         if (e.quietCountdown > 0) {
             INPclearTriggers(1, 1, 0, 0);
-            remaining = 1;
+            remaining = 0;
             e.quietCountdown--;
         }
         e.previouslyActive = e.active;

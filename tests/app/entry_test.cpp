@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,22 @@ TEST(Entry, FailedEngineStartReturnsE813WithoutShutdown) {
         EXPECT_NE(t.find("DSKrestore DSKrelease"), std::string::npos) << t;
         EXPECT_EQ(APPframesRun, 0u);
     }
+}
+
+// The idle game counts its ticks: from the start, through an Alt+Enter each way and
+// the focus lost and regained, frame N is tick N.
+TEST(Entry, GameTimeNeverLeapsAfterStartSwitchOrActivation) {
+    std::vector<int32_t> ticksAt;
+    int32_t code = HARNrun(HarnessRun{kIdleGame, 400, [&](uint32_t frame) {
+                                          ticksAt.push_back(GlobalVars[50]);
+                                          if (frame == 100 || frame == 200)
+                                              PLTpostMessage(AppState.mainWindow, PLTM_SYSKEYDOWN, 0x0D, 0);
+                                          if (frame == 300) HLqueueFocus(0);
+                                          if (frame == 310) HLqueueFocus(1);
+                                      }});
+    EXPECT_EQ(code, kExitNormal);
+    ASSERT_EQ(ticksAt.size(), 400u);
+    for (uint32_t f = 1; f <= 400; f++) ASSERT_EQ(ticksAt[f - 1], (int32_t)f) << "frame " << f;
 }
 
 TEST(Entry, CloseFromOutsideShutsDownOnce) {

@@ -127,7 +127,7 @@ TEST(SoundGame, EffectStartsInItsTickAndMusicLoopsSeamlessly) {
 }
 
 TEST(SoundGame, DemoPlaysMusicAndAnEffect) {
-    const Rendered r = runGame(KESTREL_BINARY_DIR "/demo", 100);
+    const Rendered r = runGame(KESTREL_BINARY_DIR "/demo", 160);
     ASSERT_EQ(r.rate, 44100u);
     const double perTick = r.rate * kTickMs / 1000;
     const std::vector<int16_t>& s = r.left;
