@@ -7,6 +7,7 @@
 #include "platform/headless/headless.h"
 #include "save/global.h"
 #include "script/vars.h"
+#include "fixtures.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,31 @@ TEST(Entry, WindowBackendWithoutADisplayEndsWithOneLineAndTheBackendStatus) {
     std::string err(buf);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
+// A window (SDL's dummy video driver) on a machine whose sound card is missing (ALSA
+// asked for a card that does not exist): the game runs, nothing is printed, and with
+// the engine's diagnostics on one line says that it runs silent.
+TEST(Entry, WithoutASoundCardTheGameRunsSilentAndQuiet) {
+    const std::string dir = HARNtempDir();
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        const std::string cmd = std::string("env -u KESTREL_DEBUG SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa ALSA_CARD=97 ") +
+                                (debug ? "KESTREL_DEBUG=1 " : "") + "XDG_RUNTIME_DIR=" + dir +
+                                " " KESTREL_BINARY_DIR "/kestrel --sdl --frames 3 " + kIdleGame + " 2>" + dir + "/err";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const Bytes bytes = FIXread(dir + "/err");
+        const std::string err(bytes.begin(), bytes.end());
+        EXPECT_EQ(err.find("ALSA"), std::string::npos) << err;
+        size_t silent = 0;
+        for (size_t at = err.find("runs silent"); at != std::string::npos; at = err.find("runs silent", at + 1)) silent++;
+        EXPECT_EQ(silent, debug ? 1u : 0u) << err;
+        if (!debug) {
+            EXPECT_EQ(err, "");
+        }
+    }
 }
 
 }  // namespace
