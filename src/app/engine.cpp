@@ -45,7 +45,10 @@ int32_t ENGinit() {
     OGGinit();
 
     uint32_t flags = 0x300 | (AppState.fullscreen == 1 ? 0x4 : 0);
-    if (!DXGLinit(AppState.mainWindow, 800, 600, 32, flags)) return 0;
+    if (!DXGLinit(AppState.mainWindow, 800, 600, 32, flags)) {
+        EngineState.initFailure = kEngineNoDisplay;
+        return 0;
+    }
 
     DXGLsetFov(0.25f);
     const float eye[3] = {0.0f, 0.0f, 0.0f};
@@ -66,7 +69,10 @@ int32_t ENGinit() {
     IMEresetRequests(200);
 
     VMstartup();
-    if (!VMstartScript("_system.gks")) return 0;
+    if (!VMstartScript("_system.gks")) {
+        EngineState.initFailure = kEngineNoStartScript;
+        return 0;
+    }
     RNDseedTime();
     RNDmtSeedTime();
 
