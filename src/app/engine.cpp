@@ -45,7 +45,10 @@ int32_t ENGinit() {
     OGGinit();
 
     uint32_t flags = 0x300 | (AppState.fullscreen == 1 ? 0x4 : 0);
-    if (!DXGLinit(AppState.mainWindow, 800, 600, 32, flags)) return 0;
+    if (!DXGLinit(AppState.mainWindow, 800, 600, 32, flags)) {
+        EngineState.initFailure = kEngineNoDisplay;
+        return 0;
+    }
 
     DXGLsetFov(0.25f);
     const float eye[3] = {0.0f, 0.0f, 0.0f};
@@ -66,7 +69,10 @@ int32_t ENGinit() {
     IMEresetRequests(200);
 
     VMstartup();
-    if (!VMstartScript("_system.gks")) return 0;
+    if (!VMstartScript("_system.gks")) {
+        EngineState.initFailure = kEngineNoStartScript;
+        return 0;
+    }
     RNDseedTime();
     RNDmtSeedTime();
 
@@ -111,9 +117,12 @@ int32_t ENGframe(int32_t ticks) {
             e.quietCountdown = 1000 / FrameClock.period;
             e.quietRequest = 0;
         }
+        // A quiet tick ends its frame: the countdown is spread one tick a frame, so game
+        // time goes on at its pace after a start, a switch or an activation instead of
+        // leaping a second ahead inside one frame.
         if (e.quietCountdown > 0) {
             INPclearTriggers(1, 1, 0, 0);
-            remaining = 1;
+            remaining = 0;
             e.quietCountdown--;
         }
         e.previouslyActive = e.active;

@@ -14,10 +14,14 @@ struct EngineStateRec {
     int32_t active;          // written from every application-activation message
     int32_t previouslyActive;  // start value 1
     int32_t frameDrawn;
+    int32_t initFailure;  // why ENGinit returned 0: kEngineNoDisplay or kEngineNoStartScript
 };
 extern EngineStateRec EngineState;
 
 void ENGresetState();
+
+constexpr int32_t kEngineNoDisplay = 1;
+constexpr int32_t kEngineNoStartScript = 2;
 
 // The longest wait for the exit voice at shut-down, in ms.
 constexpr uint32_t kExitVoiceWaitMs = 3000;

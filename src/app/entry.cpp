@@ -60,7 +60,10 @@
 APPhooksRec APPhooks;
 uint32_t APPframesRun;
 
-static const char* const kArchives[17] = {
+AppStartFailure APPstartFailure;
+std::string APPmountedNames;
+const char* const kStartScriptPath = "ScrBin/_SYSTEM.GKX";
+const char* const kArchiveNames[17] = {
     "Zam_AD9.fpk", "Zam_AD8.fpk", "Zam_AD7.fpk", "Zam_AD6.fpk", "Zam_AD5.fpk", "Zam_AD4.fpk",
     "Zam_AD3.fpk", "Zam_AD2.fpk", "Zam_AD1.fpk", "Zam_Sys.fpk", "Zam_Grp.fpk", "Zam_Snd.fpk",
     "Zam_Vo1.fpk", "Zam_Vo2.fpk", "Zam_Vo3.fpk", "Zam_Vo4.fpk", "Zam_Bgm.fpk",
@@ -122,6 +125,8 @@ void APPresetAll() {
     MWBTreset();
     HSTreset();
     APPframesRun = 0;
+    APPstartFailure = AppStartFailure::None;
+    APPmountedNames.clear();
 }
 
 int32_t SYSinitEnv() {
@@ -133,19 +138,49 @@ int32_t SYSinitEnv() {
     return 1;
 }
 
+// The game folder as the host sees it, before anything is locked or opened.
+static AppStartFailure checkGameFolder() {
+    switch (PLTgameFolderState()) {
+    case PLTFOLDER_MISSING: return AppStartFailure::FolderMissing;
+    case PLTFOLDER_NOT_A_FOLDER: return AppStartFailure::NotAFolder;
+    case PLTFOLDER_EMPTY: return AppStartFailure::FolderEmpty;
+    case PLTFOLDER_OK: break;
+    }
+    return AppStartFailure::None;
+}
+
 int32_t WinMain(const PLTbackend* backend, uint32_t previousInstance) {
+    // Nothing to run in the folder: said before any lock or display.
+    APPstartFailure = checkGameFolder();
+    if (APPstartFailure != AppStartFailure::None) return kExitEngineFailed;
     if (!PLTlockInstance(kWindowClass)) return kExitSecondCopy;
     if (previousInstance) return kExitSecondCopy;
 
-    AppState.instance = 1;
-    if (!PLTinit(backend)) return kExitBackendFailed;
-    SYSinitEnv();
-
+    // The archives need neither the backend nor the display, so they are mounted first
+    // and a folder without the start script is told before a display is opened.
     MASKsetMode1(0);
     MASKsetWord1(MASKsettings().word1);
     MASKsetMode2(2);
 
-    for (const char* name : kArchives) AppState.mountedArchives += FPKmount(name, AppState.mountedArchives);
+    for (const char* name : kArchiveNames) {
+        const int32_t filled = FPKmount(name, AppState.mountedArchives);
+        if (filled > 0) APPmountedNames += (APPmountedNames.empty() ? "" : ", ") + std::string(name);
+        AppState.mountedArchives += filled;
+    }
+    if (!SCRfind("_system.gks")) {
+        APPstartFailure = AppStartFailure::NoStartScript;
+        FPKunmountAll();
+        PLTunlockInstance();
+        return kExitEngineFailed;
+    }
+
+    AppState.instance = 1;
+    if (!PLTinit(backend)) {
+        FPKunmountAll();
+        PLTunlockInstance();
+        return kExitBackendFailed;
+    }
+    SYSinitEnv();
 
     APPinfoSetDefaults();
     AppState.gameWidth = 800;
@@ -173,6 +208,8 @@ int32_t WinMain(const PLTbackend* backend, uint32_t previousInstance) {
     int32_t code;
     if (!ENGinit()) {
         code = kExitEngineFailed;
+        APPstartFailure = EngineState.initFailure == kEngineNoDisplay ? AppStartFailure::NoDisplay
+                                                                      : AppStartFailure::BadStartScript;
     } else {
         AppState.wheelMessage = PLTM_USER + 0x3F00;  // "MSWHEEL_ROLLMSG", registered once
         AppState.loopRunning = 1;

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -245,9 +247,26 @@ static std::string runtimeDir() {
     return dir;
 }
 
+std::string PLTgameFolderAbsolute() {
+    char* real = realpath(g_gameFolder.c_str(), nullptr);
+    if (!real) return g_gameFolder;
+    std::string path(real);
+    std::free(real);
+    return path;
+}
+
+std::string PLTinstanceLockPath(const char* name) {
+    // The folder's path in a name of fixed length: 64-bit FNV-1a in hexadecimal.
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const unsigned char c : PLTgameFolderAbsolute()) h = (h ^ c) * 0x100000001b3ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
+    return runtimeDir() + "/" + name + "-" + hex + ".lock";
+}
+
 int PLTlockInstance(const char* name) {
     if (g_lockFd >= 0) return 1;
-    std::string path = runtimeDir() + "/" + name + ".lock";
+    const std::string path = PLTinstanceLockPath(name);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return 1;  // no place for a lock: do not keep the game from starting
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -381,6 +400,23 @@ void PLTsetGameFolder(const char* hostPath) {
     while (g_gameFolder.size() > 1 && g_gameFolder.back() == '/') g_gameFolder.pop_back();
 }
 const char* PLTgameFolder() { return g_gameFolder.c_str(); }
+
+PLTfolderState PLTgameFolderState() {
+    struct stat st;
+    if (stat(g_gameFolder.c_str(), &st) != 0) return errno == ENOTDIR ? PLTFOLDER_NOT_A_FOLDER : PLTFOLDER_MISSING;
+    if (!S_ISDIR(st.st_mode)) return PLTFOLDER_NOT_A_FOLDER;
+    DIR* d = opendir(g_gameFolder.c_str());
+    if (!d) return PLTFOLDER_OK;  // unreadable: the file layer says what it cannot open
+    bool empty = true;
+    while (const dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(d);
+    return empty ? PLTFOLDER_EMPTY : PLTFOLDER_OK;
+}
 
 // ------------------------------------------------------------------ movie windows
 void PLTdisplayOverlays(const PLToverlay* list, int count) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct PLTrect {
     int32_t left, top, right, bottom;
@@ -155,9 +156,12 @@ void PLTlocalTime(PLTsystemTime* out);
 void PLTutcTime(PLTsystemTime* out);
 
 // ------------------------------------------------------------------ instance lock
-// One running copy per user: an advisory lock on a file in the user's runtime folder.
+// One running copy per user and game folder: an advisory lock on a file in the user's
+// runtime folder, named after `name` and the game folder's absolute path (two games, or
+// two copies of one game in different folders, run side by side).
 // 1 = this process holds it, 0 = another copy holds it.
 int PLTlockInstance(const char* name);
+std::string PLTinstanceLockPath(const char* name);  // the lock file of the game folder now set
 void PLTunlockInstance();
 void PLTsetRuntimeDir(const char* hostDir);  // tests: a folder of their own
 
@@ -290,6 +294,11 @@ void PLTcursorAnimate(uint32_t nowMs); // the frame driver's call: moves the ani
 // ------------------------------------------------------------------ game folder
 void PLTsetGameFolder(const char* hostPath);  // host encoding (UTF-8)
 const char* PLTgameFolder();                  // host path, no trailing slash
+// What the game folder is on the host: a folder with something in it, an empty folder,
+// something else (a file), or nothing at all.
+enum PLTfolderState { PLTFOLDER_OK, PLTFOLDER_EMPTY, PLTFOLDER_NOT_A_FOLDER, PLTFOLDER_MISSING };
+PLTfolderState PLTgameFolderState();
+std::string PLTgameFolderAbsolute();  // the folder's absolute path, links resolved (as given when that fails)
 
 // ------------------------------------------------------------------ audio
 // A software mixer in place of sound buffers. A voice holds PCM of its own format

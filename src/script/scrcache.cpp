@@ -301,16 +301,25 @@ int32_t SCRloadImage(int32_t hint, const char* name, const uint8_t* data, size_t
     return (found || !slot) ? slot : finishLoad(slot, name, data, size);
 }
 
+static bool resolveScript(const char* name, char* path, size_t size) {
+    uint32_t flags = 0;
+    return FILEresolve(path, (int32_t)size, &flags, name, "ScrBin", 0x1010100);
+}
+
+bool SCRfind(const char* name) {
+    char path[kNameSize];
+    return resolveScript(name, path, sizeof path);
+}
+
 int32_t SCRload(int32_t hint, const char* name) {
     bool found;
     int32_t slot = claimSlot(hint, name, &found);
     if (found || !slot) return slot;
     char path[kNameSize];
-    uint32_t flags = 0;
     uint64_t stamp = 0;
     uint32_t size = 0;
     uint8_t* file = nullptr;
-    const bool resolved = FILEresolve(path, sizeof path, &flags, name, "ScrBin", 0x1010100);
+    const bool resolved = resolveScript(name, path, sizeof path);
     if (resolved && (file = FILEloadAtMost(path, &size, kScriptMaxBytes)) != nullptr && FILEgetTime(&stamp, path)) {
         int32_t result = finishLoad(slot, name, file, size);
         FILEfree(file);

@@ -102,6 +102,9 @@ constexpr size_t kScriptMaxBytes = 64u << 20;
 // Checks a whole image before use; on failure *reason says why.
 bool SCRcheckImage(const uint8_t* data, size_t size, std::string* reason);
 const char* SCRlastError();  // why the last load failed ("" after a success)
+// Whether the compiled script of that name is found where SCRload looks (ScrBin, on disk
+// or in the mounted archives), without loading it.
+bool SCRfind(const char* name);
 
 // Writes an image from its parts (the pool is padded with zeros to a multiple of 8).
 std::vector<uint8_t> SCRwriteImage(const char* pool, uint32_t poolSize, const LabelEntry* labels, uint32_t labelCount,

@@ -100,7 +100,7 @@ int DSLcreate(PLTwindow window, uint32_t formatBit) {
         return 0;
     }
     if (!PLTaudioOpen(f)) {
-        DBGprint("DSLcreate : DirectSoundCreate error\n");
+        DBGprint("DSLcreate : no sound device could be opened: the game runs silent\n");
         return 0;
     }
     Guard g(g_lock);

@@ -161,16 +161,21 @@ TEST_F(Engine, DrawingSwitchOffStopsTheFrame) {
     EXPECT_EQ(HLpresents().size(), presents);
 }
 
-TEST_F(Engine, QuietCountdownClearsTriggersForExactlyOneSecondOfTicks) {
+// One second of quiet ticks (1000 / 15 = 66), one a frame: game time goes on at one
+// tick a frame, even when the clock asks a frame for catch-up ticks.
+TEST_F(Engine, QuietCountdownRunsOneClearedTickAFrameForOneSecond) {
     EngineState.quietRequest = 1;
     trace.start();
-    ENGframe(1);
-    // The countdown keeps the frame running: 66 quiet ticks, then one more.
-    EXPECT_EQ(count("INPtick"), 1000 / 15 + 1);
-    EXPECT_EQ(INPcurrentClears, 1000 / 15);
+    for (int frame = 1; frame <= 66; frame++) {
+        ENGframe(3);
+        ASSERT_EQ(count("INPtick"), frame);
+        ASSERT_EQ(FrameClock.lastTicks, 1);
+        ASSERT_EQ(INPcurrentClears, frame);
+    }
     EXPECT_EQ(EngineState.quietCountdown, 0);
     ENGframe(3);
-    EXPECT_EQ(INPcurrentClears, 1000 / 15);
+    EXPECT_EQ(count("INPtick"), 66 + 3);
+    EXPECT_EQ(INPcurrentClears, 66);
 }
 
 TEST_F(Engine, ReactivationStartsTheQuietCountdown) {
@@ -178,8 +183,9 @@ TEST_F(Engine, ReactivationStartsTheQuietCountdown) {
     ENGframe(1);
     EXPECT_EQ(INPcurrentClears, 0);
     EngineState.active = 1;
-    ENGframe(1);
-    EXPECT_EQ(INPcurrentClears, 1000 / 15);
+    for (int frame = 1; frame <= 70; frame++) ENGframe(1);
+    EXPECT_EQ(INPcurrentClears, 66);
+    EXPECT_EQ(EngineState.quietCountdown, 0);
 }
 
 TEST_F(Engine, PageEndedInSkipModeEndsTheTickLoop) {

@@ -20,11 +20,13 @@
 #include "text/msgwin.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <csignal>
@@ -32,6 +34,36 @@
 #include <unistd.h>
 
 namespace {
+
+// The start-up's quiet second: 66 ticks, one a frame, whose clicks reach no script.
+// The frames these tests name count from its end: frame n of a test is frame 66 + n of
+// the run, and a run of n frames runs 66 + n.
+constexpr uint32_t kQuietFrames = 66;
+int32_t runDemo(HarnessRun run) {
+    if (run.frames) run.frames += kQuietFrames;
+    if (run.afterFrame)
+        run.afterFrame = [inner = run.afterFrame](uint32_t frame) {
+            if (frame > kQuietFrames) inner(frame - kQuietFrames);
+        };
+    return HARNrun(run);
+}
+// The same for the lines of an input file: each frame number moved past the quiet second.
+std::string afterQuiet(const std::string& lines) {
+    std::string out;
+    size_t at = 0;
+    while (at < lines.size()) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos) end = lines.size();
+        const std::string line = lines.substr(at, end - at);
+        char* rest = nullptr;
+        const unsigned long n = std::strtoul(line.c_str(), &rest, 10);
+        if (!line.empty() && std::isdigit((unsigned char)line[0])) out += std::to_string(n + kQuietFrames) + rest;
+        else out += line;
+        if (end < lines.size()) out += '\n';
+        at = end + 1;
+    }
+    return out;
+}
 
 // The last frame shown.
 std::string compareScreen(const std::string& name) {
@@ -76,14 +108,14 @@ void readTheStory(const std::string& game, uint32_t frames, const std::function<
         click(frame, 131);
         if (more) more(frame);
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
 }
 
 // The kestrel executable run headless on the game for `frames` frames with the further
 // options, its messages in dir/err; its exit code, -1 when it did not exit.
 int runKestrel(const std::string& dir, uint32_t frames, const std::string& options, const std::string& game) {
     const std::string cmd = "XDG_RUNTIME_DIR=" + dir + " " KESTREL_BINARY_DIR "/kestrel --headless --frames " +
-                            std::to_string(frames) + " " + options + " " + game + " 2>" + dir + "/err";
+                            std::to_string(kQuietFrames + frames) + " " + options + " " + game + " 2>" + dir + "/err";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -93,7 +125,7 @@ int runKestrel(const std::string& dir, uint32_t frames, const std::string& optio
 // when it did not, or when the picture does not decode.
 std::vector<uint32_t> screenshotOfRun(const std::string& dir, uint32_t frames, const std::string& input,
                                       const std::string& game) {
-    std::ofstream(dir + "/clicks.txt") << input;
+    std::ofstream(dir + "/clicks.txt") << afterQuiet(input);
     const int code = runKestrel(dir, frames, "--input " + dir + "/clicks.txt --screenshot " + dir + "/shot.png", game);
     EXPECT_EQ(code, 0);
     if (code != 0) return {};
@@ -114,7 +146,7 @@ TEST(DemoGolden, TitleScreen) {
     run.afterFrame = [&](uint32_t frame) {
         if (frame == 1) HLqueueMouseMove(400, 320);
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
     EXPECT_EQ(compareScreen("demo_title"), "");
 }
 
@@ -131,7 +163,7 @@ TEST(DemoGolden, PagesAndTheClickBetweenThem) {
         if (frame == 11 || frame == 61) HLqueueMouseButton(0, 0);
         if (frame == 50) page1 = HLscreen();
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
     ASSERT_EQ(page1.size(), (size_t)800 * 600);
     EXPECT_EQ(GOLDENcompare("text_demo_page1", page1.data(), 800, 600, 800), "");
     EXPECT_EQ(compareScreen("text_demo_page2"), "");
@@ -168,7 +200,7 @@ TEST(DemoGolden, TheChoice) {
         if (frame == 11 || frame == 61 || frame == 131) HLqueueMouseButton(0, 0);
         if (frame == 410) HLqueueMouseMove(300, 520);
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
     EXPECT_EQ(compareScreen("demo_choice"), "");
 }
 
@@ -244,7 +276,7 @@ TEST(DemoMenus, TitleSettingsAndQuit) {
         }
         click(frame, 60);
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(music, 50);
     EXPECT_EQ(speed, 1);
@@ -358,7 +390,7 @@ TEST(DemoGolden, ReadPagesInSkipAndAutoMode) {
         }
         if (frame == 55) stoppedAtChoice = shown(42) == 1 && (VmModeFlags & MF_SKIP) == 0;
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
     EXPECT_EQ(readState, 1);
     EXPECT_LT(delay, firstDelay);
     EXPECT_EQ(skipping, 1);
@@ -376,7 +408,7 @@ TEST(DemoGolden, ReadPagesInSkipAndAutoMode) {
         if (frame == 20) autoOn = (VmModeFlags & MF_AUTO) != 0;
         if (choiceAt < 0 && shown(42) == 1) choiceAt = (int32_t)frame;
     };
-    EXPECT_EQ(HARNrun(autoRun), kExitNormal);
+    EXPECT_EQ(runDemo(autoRun), kExitNormal);
     EXPECT_EQ(autoOn, 1);
     EXPECT_GT(choiceAt, 100);  // two waits of 60 ticks
     EXPECT_LT(choiceAt, 250);
@@ -396,7 +428,7 @@ TEST(DemoGolden, TheSettingsSurviveARestart) {
         if (frame == 25) HLqueueMouseMove(400, 350);  // text speed
         click(frame, 30);
     };
-    EXPECT_EQ(HARNrun(first), kExitNormal);
+    EXPECT_EQ(runDemo(first), kExitNormal);
     ASSERT_TRUE(std::filesystem::exists(game + "/Zam_gbl.dat"));
 
     int32_t music = -1, speed = -1;
@@ -410,7 +442,7 @@ TEST(DemoGolden, TheSettingsSurviveARestart) {
         click(frame, 10);
         if (frame == 15) HLqueueMouseMove(600, 100);  // away from the items
     };
-    EXPECT_EQ(HARNrun(second), kExitNormal);
+    EXPECT_EQ(runDemo(second), kExitNormal);
     EXPECT_EQ(music, 50);
     EXPECT_EQ(speed, 1);
     EXPECT_EQ(compareScreen("demo_settings_kept"), "");
@@ -439,7 +471,7 @@ int32_t newestPage() {
 
 // A page saved in one run is loaded from the title of the next: "continue" shows the
 // slot with the date of saving (the virtual calendar starts at 2000-01-01 00:00:00; the
-// save was made 2.6 s in) and a thumbnail of its page, the other slots empty; a click
+// save was made 3.6 s in) and a thumbnail of its page, the other slots empty; a click
 // on the slot, and the choice page comes back as it was saved, its history and its
 // music (by the music's registry key) with it.
 TEST(DemoGolden, APageSavedAndLoadedFromTheTitle) {
@@ -469,10 +501,10 @@ TEST(DemoGolden, APageSavedAndLoadedFromTheTitle) {
             bgm = BgmName;
         }
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
     EXPECT_EQ(page, 3);
     EXPECT_EQ(pages, 3);
-    const std::vector<int32_t> stamp{2000, 1, 1, 0, 0, 2};
+    const std::vector<int32_t> stamp{2000, 1, 1, 0, 0, 3};
     ASSERT_EQ(dates.size(), 18u);
     EXPECT_EQ(std::vector<int32_t>(dates.begin(), dates.begin() + 6), stamp);
     EXPECT_EQ(dates[7], 0);  // slots 2 and 3: month 0, empty
@@ -493,7 +525,7 @@ bool slotZeroValid(const std::string& game) {
         static SaveStateImage image;
         if (frame == 1) valid = SAVreadSlot(0, &image, nullptr);
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
     return valid;
 }
 }  // namespace
@@ -508,13 +540,14 @@ TEST(DemoSaves, ASaveKilledMidWriteLeavesThePreviousSaveLoadable) {
 
     const std::string dir = HARNtempDir();
     {
-        std::ofstream in(dir + "/saves.txt");
+        std::ostringstream in;
         in << "3 move 400 320\n11 button down left\n12 button up left\n62 button down left\n"
               "63 button up left\n132 button down left\n133 button up left\n";
         for (uint32_t i = 0, f = 150; i < 2000; i++, f += 12)
             in << f << " move 400 520\n" << f + 1 << " button down left\n" << f + 2 << " button up left\n"
                << f + 4 << " move 400 200\n" << f + 5 << " button down left\n" << f + 6 << " button up left\n"
                << f + 8 << " button down left\n" << f + 9 << " button up left\n";
+        std::ofstream(dir + "/saves.txt") << afterQuiet(in.str());
     }
     const uint32_t seed = std::random_device{}();
     std::mt19937 random(seed);
@@ -551,7 +584,7 @@ TEST(DemoSaves, ASaveKilledMidWriteLeavesThePreviousSaveLoadable) {
             choiceShown = shown(42) == 1;
         }
     };
-    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_EQ(runDemo(run), kExitNormal);
     EXPECT_EQ(page, 3);
     EXPECT_TRUE(choiceShown);
 }

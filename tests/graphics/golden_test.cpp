@@ -60,7 +60,8 @@ std::string compareWithGolden(const std::string& name) {
 
 TEST(Golden, StandardScene) {
     const std::string dir = prepareGame("scene");
-    EXPECT_EQ(HARNrun(HarnessRun{dir, 40, {}}), kExitNormal);
+    // 106 ticks, a frame each: the thumbnail (tick 81) and the running tasks well in.
+    EXPECT_EQ(HARNrun(HarnessRun{dir, 106, {}}), kExitNormal);
     EXPECT_EQ(compareWithGolden("scene"), "");
     // The page thumbnail went into the state image as well.
     EXPECT_EQ(std::vector<uint8_t>(StateImage.thumbnail, StateImage.thumbnail + kThumbBytes),
@@ -73,7 +74,7 @@ TEST(Golden, StandardSceneAtEverySimdLevel) {
     for (int32_t level = kSimdScalar; level <= BLTcpuLevel(); level++) {
         SCOPED_TRACE(level);
         const std::string dir = prepareGame("scene");
-        HarnessRun run{dir, 40, {}};
+        HarnessRun run{dir, 106, {}};
         run.afterFrame = [level](uint32_t frame) {
             if (frame != 1) return;
             BLTsetSimdLevel(level);

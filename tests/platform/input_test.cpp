@@ -324,6 +324,7 @@ TEST_F(Seam, WarpMovesThePointerInPageCoordinates) {
 TEST(SeamStart, DesktopSizeComesFromTheBackend) {
     HLsetDesktop(1280, 720, PLTrect{0, 0, 1280, 690});
     HarnessRun run;
+    run.gameDir = KESTREL_BINARY_DIR "/games/idle";
     run.frames = 1;
     HARNrun(run);
     EXPECT_EQ(AppState.screenWidth, 1280);

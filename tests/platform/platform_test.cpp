@@ -172,7 +172,9 @@ TEST(Display, MovieStreamBesideItsWindowLeavesTheWindowAsItWas) {
 TEST(InstanceLock, HeldByAnotherCopyAndPrivate) {
     std::string dir = HARNtempDir();
     PLTsetRuntimeDir(dir.c_str());
-    std::string path = dir + "/game.lock";
+    PLTsetGameFolder(dir.c_str());
+    const std::string path = PLTinstanceLockPath("game");
+    EXPECT_EQ(path.rfind(dir + "/game-", 0), 0u) << path;  // in the runtime folder
     int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(PLTlockInstance("game"), 0);

@@ -42,21 +42,22 @@ TEST(Games, ChaptersConnectAndCallAcrossFiles) {
 }
 
 TEST(Games, DemoComputesAndMovesItsSprite) {
-    // The first frame runs the 67 quiet ticks, each later one a tick. The sprite moves
-    // 4 pixels a tick to the right for 150 ticks, then back for 150.
+    // Each frame runs a tick, from the first (the start-up's quiet ticks too). The sprite
+    // moves 4 pixels a tick to the right for 150 ticks, then back for 150.
     std::vector<int32_t> xs;
-    HarnessRun run{KESTREL_BINARY_DIR "/demo", 250, {}};
+    HarnessRun run{KESTREL_BINARY_DIR "/demo", 320, {}};
     run.afterFrame = [&](uint32_t) { xs.push_back(CELLget(1) ? CELLget(1)->posX : -1); };
     EXPECT_EQ(HARNrun(run), kExitNormal);
     EXPECT_EQ(regText(1000), "fib=10946 mod3=2");
     EXPECT_EQ(GlobalVars[203], 2);
     EXPECT_EQ(GlobalVars[300], 1);
     EXPECT_EQ(GlobalVars[309], 100);
-    ASSERT_GE(xs.size(), 250u);
-    EXPECT_EQ(xs[0], 100 + 4 * 67);
+    ASSERT_EQ(xs.size(), 320u);
+    EXPECT_EQ(xs[0], 100 + 4);          // tick 1
+    EXPECT_EQ(xs[149], 100 + 4 * 150);  // tick 150, the furthest
     EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), 100 + 4 * 150);
-    EXPECT_EQ(xs[300 - 67], 100);          // back at the start after tick 300
-    EXPECT_EQ(xs[249], 100 + 4 * 16);      // and 16 ticks on to the right again
+    EXPECT_EQ(xs[299], 100);            // back at the start after tick 300
+    EXPECT_EQ(xs[315], 100 + 4 * 16);   // and 16 ticks on to the right again
 }
 
 TEST(Games, ExecutableRunsACompiledGameHeadless) {

@@ -257,7 +257,7 @@ TEST(MovieGame, PlaysOverTheLastPageThenTheSceneComesBack) {
     uint32_t page = 0, edge = 0;
     size_t presents = 0;
     int movieFrames = 0, after = 0;
-    HarnessRun run{dir, 160, {}};
+    HarnessRun run{dir, 226, {}};  // the movie starts at tick 100, a frame a tick
     run.afterFrame = [&](uint32_t frame) {
         if (frame == 3) {
             page = at(132, 74);

@@ -4,7 +4,9 @@
 #include "base/checked.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "picwriter.h"
 #include "scenepics.h"
+#include "sndwriter.h"
 #include "soundscene.h"
 
 #include <gtest/gtest.h>
@@ -45,12 +47,18 @@ Rendered readWav(const std::string& path) {
     return r;
 }
 
-// Runs the executable headless for frames frames and reads the sound it wrote.
-Rendered runGame(const std::string& gameDir, int frames) {
+// Runs the executable headless for frames frames (with the input lines, if any) and
+// reads the sound it wrote.
+Rendered runGame(const std::string& gameDir, int frames, const std::string& input = "") {
     const std::string tmp = HARNtempDir();
     const std::string wav = tmp + "/out.wav";
+    std::string options = " --audio " + wav;
+    if (!input.empty()) {
+        FIXwrite(tmp, "input.txt", Bytes(input.begin(), input.end()));
+        options += " --input " + tmp + "/input.txt";
+    }
     const std::string cmd = "XDG_RUNTIME_DIR=" + tmp + " " KESTREL_BINARY_DIR "/kestrel --headless --frames " +
-                            std::to_string(frames) + " --audio " + wav + " " + gameDir + " 2>" + tmp + "/err";
+                            std::to_string(frames) + options + " " + gameDir + " 2>" + tmp + "/err";
     const int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
     return readWav(wav);
@@ -126,8 +134,33 @@ TEST(SoundGame, EffectStartsInItsTickAndMusicLoopsSeamlessly) {
     EXPECT_NEAR(frequency(s, music + 200, end, r.rate), 441.0, 1.0);
 }
 
+// A spoken line and a menu's click: the voice slot's channel and the character's voice
+// flag set by the game, the decide sound asked for by the menu's flags. The voice
+// (441 Hz, 0.2 s) sounds from tick 10, the tick its text tag runs; "SEok" (1323 Hz)
+// from the tick of the click's release at frame 102, which is tick 102 (clicks in the
+// start-up's quiet second, ticks 1 to 66, reach no menu).
+TEST(SoundGame, VoiceAndMenuClickSoundInTheirTicks) {
+    const std::string dir = HARNtempDir();
+    ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/voice", dir));
+    PICputFile(dir, "Sound", "01_00001.WAV", WAVfile(1, 22050, 16, SNDSCENEsine(22050, 1, 441, 4410, 12000)));
+    PICputFile(dir, "Sound", "SEok.WAV", WAVfile(1, 22050, 16, SNDSCENEsine(22050, 1, 1323, 2205, 12000)));
+    const Rendered r = runGame(dir, 120, "100 move 400 425\n101 button down left\n102 button up left\n");
+    ASSERT_EQ(r.rate, 44100u);
+    const double perTick = r.rate * kTickMs / 1000;
+    const std::vector<int16_t>& s = r.left;
+    ASSERT_EQ(s.size(), (size_t)std::lround(120 * perTick));
+    const size_t voice = firstLoud(s, 0, 300);
+    EXPECT_GE(voice, (size_t)(9 * perTick));
+    EXPECT_LT(voice, (size_t)(10 * perTick));
+    EXPECT_NEAR(frequency(s, voice, voice + 8000, r.rate), 441.0, 3.0);
+    const size_t click = firstLoud(s, voice + 9000, 300);
+    EXPECT_GE(click, (size_t)(101 * perTick));
+    EXPECT_LT(click, (size_t)(102 * perTick));
+    EXPECT_NEAR(frequency(s, click, click + 4000, r.rate), 1323.0, 5.0);
+}
+
 TEST(SoundGame, DemoPlaysMusicAndAnEffect) {
-    const Rendered r = runGame(KESTREL_BINARY_DIR "/demo", 100);
+    const Rendered r = runGame(KESTREL_BINARY_DIR "/demo", 160);
     ASSERT_EQ(r.rate, 44100u);
     const double perTick = r.rate * kTickMs / 1000;
     const std::vector<int16_t>& s = r.left;

@@ -3,8 +3,26 @@
 #include "platform/sdl/sdl.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 namespace {
+
+// ALSA's own error printer writes several lines to standard error when a machine has no
+// sound card, before SDL reports the failure. The library SDL loads is the one loaded
+// here, so its printer is replaced with a silent one first; a machine without ALSA has
+// nothing to silence. (The engine says in one debug line that the game runs silent.)
+extern "C" void alsaSilent(const char*, int, const char*, int, const char*, ...) {}
+void quietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = (int (*)(Handler))dlsym(lib, "snd_lib_error_set_handler");
+    if (set) set(alsaSilent);
+    // The library stays loaded: SDL uses it from here on.
+}
 
 SDL_AudioDeviceID g_dev;
 int g_channels, g_bits;
@@ -23,6 +41,7 @@ void sdlAudioClose() {
 
 int sdlAudioOpen(const PLTaudioFormat& f) {
     sdlAudioClose();
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want{}, have{};
     want.freq = f.rate;
