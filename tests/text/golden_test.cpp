@@ -46,12 +46,13 @@ TEST(TextGolden, PrintedLinesInEveryFamily) {
 
 // A name-entry field left with composing off, fed a name by --input's text event from
 // outside: the field shows it, and after Enter the name copied out is printed below.
+// The input comes after the quiet first second, in which no script sees a key.
 TEST(TextGolden, NameEntryFieldShowsTheTypedText) {
     if (!haveJapaneseFaces()) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
     const std::string game = HARNtempDir() + "/nameentry";
     ASSERT_TRUE(SCENEcopyScripts(KESTREL_BINARY_DIR "/games/nameentry", game));
     const std::vector<uint32_t> px =
-        HARNkestrelScreenshot(game, 40, "5 text Kestrel \xe9\xb7\xb9\n20 key down Return\n21 key up Return\n");
+        HARNkestrelScreenshot(game, 110, "70 text Kestrel \xe9\xb7\xb9\n85 key down Return\n86 key up Return\n");
     ASSERT_EQ(px.size(), (size_t)800 * 600);
     EXPECT_EQ(GOLDENcompare("text_nameentry", px.data(), 800, 600, 800), "");
 }
@@ -70,7 +71,7 @@ TEST(TextGolden, UnsmoothedNameEntryFieldShowsTheWholeName) {
     const std::string game = writeGame({{"_system", source}}, &why);
     ASSERT_FALSE(game.empty()) << why;
     const std::vector<uint32_t> px =
-        HARNkestrelScreenshot(game, 40, "5 text Kestrel \xe9\xb7\xb9\n20 key down Return\n21 key up Return\n");
+        HARNkestrelScreenshot(game, 110, "70 text Kestrel \xe9\xb7\xb9\n85 key down Return\n86 key up Return\n");
     ASSERT_EQ(px.size(), (size_t)800 * 600);
     // The rightmost pixel of a band of rows that is not the backdrop.
     auto rightmost = [&](int top, int bottom) {
