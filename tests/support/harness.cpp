@@ -8,9 +8,13 @@
 #include "save/skip.h"
 #include "script/vmstack.h"
 #include "platform/headless/headless.h"
+#include "graphics/picdecode.h"
+#include "fixtures.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -92,4 +96,28 @@ void HARNsetReplaying(bool on) {
         VmModeFlags &= ~MF_REPLAY;
         ReplayContext = -1;
     }
+}
+
+std::vector<uint32_t> HARNplayedScreen(const std::string& kestrel, const std::string& game, uint32_t frames,
+                                       const std::string& input) {
+    const std::string dir = HARNtempDir();
+    std::ofstream(dir + "/input.txt") << input;
+    const std::string cmd = "XDG_RUNTIME_DIR=" + dir + " " + kestrel + " --headless --frames " + std::to_string(frames) +
+                            " --input " + dir + "/input.txt --screenshot " + dir + "/shot.png " + game + " 2>" + dir +
+                            "/err";
+    const int status = std::system(cmd.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const std::vector<uint8_t> file = FIXread(dir + "/shot.png");
+    std::vector<uint32_t> px((size_t)800 * 600);
+    if (!PNGdecode((uint8_t*)px.data(), 4, 800 * 4, file.data(), file.size())) return {};
+    for (uint32_t& p : px) p &= 0xFFFFFFu;
+    return px;
+}
+
+std::string HARNcopyGame(const std::string& from) {
+    namespace fs = std::filesystem;
+    const std::string dir = HARNtempDir() + "/game";
+    std::error_code ec;
+    fs::copy(from, dir, fs::copy_options::recursive, ec);
+    return ec ? std::string() : dir;
 }
