@@ -196,13 +196,9 @@ void HistoryCtrl(VmToken* t) {
         case 48:
             status = (s & ~kHstLaidOut) | kHstCommand;
             break;
-        case 64: {
-            const uint32_t request = update();
-            // A press the backlog acted on is spent for whatever the script opens next.
-            if (request & (kHstClose | kHstVoice)) INPconsumeTriggers();
-            status = s | request;
+        case 64:
+            status = s | update();
             break;
-        }
         case 128: {
             int32_t x = 0, y = 0, z = 0;
             t = VMargInt(VMargInt(VMargInt(t, &x), &y), &z);
