@@ -234,6 +234,13 @@ void INPclearTriggers(int32_t current, int32_t unfiltered, int32_t previous, int
     if (previousUnfiltered) s.prevUnfiltered = InputMasks{};
 }
 
+void INPconsumeTriggers() {
+    InputStateRec& s = InputState;
+    InputMasks* sets[2] = {&s.cur, &s.unfiltered};
+    for (InputMasks* m : sets) m->pressed = m->released = m->fastRepeat = m->slowRepeat = 0;
+    s.mousePressed = s.mouseReleased = s.mouseRepeat = 0;
+}
+
 void INPresetRepeat() {
     InputStateRec& s = InputState;
     s.fastDelay = 44;

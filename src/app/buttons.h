@@ -29,6 +29,10 @@ uint32_t INPbuttonsPressed(uint16_t table);
 uint32_t INPbuttonsReleased(uint16_t table);
 uint32_t INPbuttonsAsync(uint16_t table, uint32_t buttons, uint32_t keyMask);
 void INPclearTriggers(int32_t current, int32_t unfiltered, int32_t previous, int32_t previousUnfiltered);
+// The tick's presses, releases and repeats have been acted on (a menu decided or was
+// cancelled): whatever runs later in the tick, a menu opened next above all, sees none
+// of them. What is held stays held.
+void INPconsumeTriggers();
 void INPresetRepeat();
 void INPtick();
 

@@ -147,9 +147,22 @@ int32_t ENGframe(int32_t ticks) {
     if (AppState.drawing == 0) return 1;
 
     CurrentPage = 0;
+    // A movie that started in this frame's ticks stops the drawing only after this
+    // frame: what the ticks hid, erased or moved before it started is drawn, and does not
+    // stay on the screen round the movie (the original froze the page as it was).
+    const bool movieStarted = MOVpageDue != 0 && NoDraw != 0;
+    MOVpageDue = 0;
+    if (movieStarted) NoDraw = 0;
     FRMbuildDrawList();
     FRMsortDrawList();
+    const int32_t listedWithoutDrawing = NoDraw;
     ForceRedraw |= MOVpollEvents();
+    if (listedWithoutDrawing && !NoDraw) {
+        // The movie ended in the poll: the page is drawn whole in this frame, not the
+        // one after (the list above was empty).
+        FRMbuildDrawList();
+        FRMsortDrawList();
+    }
     int32_t base = FRMdrawBase();
     DirtyRectCount = 0;
     int32_t f = base == 1 ? (int32_t)0x80000000 : 0;
@@ -164,6 +177,7 @@ int32_t ENGframe(int32_t ticks) {
         if (DirtyRectCount > 0) DXGLpresent(CurrentPage, DirtyRects, DirtyRectCount > 16 ? 16 : DirtyRectCount);
         else DXGLpresent(CurrentPage, nullptr, 1);
     }
+    if (movieStarted && MOVisPlaying()) NoDraw = 1;
     ForceRedraw = 0;
     e.frameDrawn = 1;
     PLTcursorAnimate(PLTnowMs());  // an animated system cursor moves on with the frames

@@ -7,6 +7,7 @@
 
 CellRec* CellTable[kCellTableSize];
 ClipTableRec ClipTable = {{{0, 0, 800, 600}}, 1};
+uint32_t CellFreedMask;
 
 CellRec* CELLget(int32_t i) {
     if (i < 0 || i >= kCellTableSize) return nullptr;
@@ -43,6 +44,10 @@ int32_t CELLfreeContext(int32_t i) {
     WORKcharge(kWorkPerEntryFreed);
     CellRec* c = CELLget(i);
     if (!c) return 0;
+    // The area an erased cell leaves is redrawn like that of a changed one (the original
+    // left its picture on the page until something else changed there). Save-under
+    // cells only keep a background; the main context is never drawn.
+    if (i < kCellCount && c->overlayMode != 3 && (c->shown || c->dirty)) CellFreedMask |= c->groupMaskA;
     CELLstopTask(i);
     VMcontextFreed(i);
     delete c;
@@ -55,6 +60,7 @@ void CELLfreeAll() {
         delete CellTable[i];
         CellTable[i] = nullptr;
     }
+    CellFreedMask = 0;
 }
 
 void CELLresetClips() {

@@ -52,6 +52,8 @@ void FRMbuildDrawList() {
     DrawList.count = DrawList.overlayCount = 0;
     FrameMask = 0;
     if (NoDraw) return;
+    FrameMask = CellFreedMask;  // where erased cells stood
+    CellFreedMask = 0;
     for (int32_t i = 0; i < kCellCount; i++) {
         const CellRec* c = CELLget(i);
         if (c && isOrdinary(c) && (c->dirty || ForceRedraw)) FrameMask |= c->groupMaskA;

@@ -306,8 +306,12 @@ void IPageEnd(VmToken* t) {
             w->waitShown = 1;
             MSWplaceWaitIcon(w, s);
         }
-        if ((MsgKeyEnable & 0x80u) && GlobalVars[150] == 0 && (InputState.cur.held & MsgKeyMasks[5]) &&
-            !onWindowButton()) {
+        // A tap of the auto key (pressed and released within this tick) is held in this
+        // tick's mask only because it was pressed: it is the key that has just started
+        // auto mode, not one that stops it.
+        const InputMasks& in = InputState.cur;
+        const uint32_t stopping = in.held & ~(in.released & MsgKeyMasks[4]) & MsgKeyMasks[5];
+        if ((MsgKeyEnable & 0x80u) && GlobalVars[150] == 0 && stopping && !onWindowButton()) {
             VmModeFlags &= ~(MF_AUTO | MF_AUTOREQ);
             w->waitShown = 0;
             VmStatus |= kHold;

@@ -24,6 +24,7 @@ MOVSlot MOVsuspendStack[kMovSuspendLevels][kMovSlots];
 int32_t MOVsuspendDepth;
 MOVTempList* MOVtempList;
 int32_t MOVclosing;
+int32_t MOVpageDue;
 
 namespace {
 
@@ -232,6 +233,7 @@ void resetAll() {
     for (auto& level : MOVsuspendStack)
         for (MOVSlot& s : level) s = MOVSlot{};
     MOVsuspendDepth = 0;
+    MOVpageDue = 0;
     delete MOVtempList;  // deletes its files
     MOVtempList = nullptr;
 }
@@ -337,6 +339,7 @@ int32_t MOVplay(int32_t slot, int32_t cellA, int32_t cellB) {
                        (int32_t)std::clamp<int64_t>(bottom, INT32_MIN, INT32_MAX)};
     if (!PLTmovieSetWindow(s->movie, rect, s->visible != 0)) return 0;
     applyVolume(*s);
+    if (!NoDraw) MOVpageDue = 1;
     NoDraw = 1;
     s->playing = 1;
     s->cellA = cellA;

@@ -58,6 +58,9 @@ extern MOVSlot MOVsuspendStack[kMovSuspendLevels][kMovSlots];
 extern int32_t MOVsuspendDepth;
 extern MOVTempList* MOVtempList;
 extern int32_t MOVclosing;  // set while a movie slot is being closed
+// Set when a movie starts over a page that was being drawn: the frame driver draws the
+// page once more with the changes of that frame's ticks before the movie covers it.
+extern int32_t MOVpageDue;
 
 int32_t MOVinit();
 int32_t MOVreset();

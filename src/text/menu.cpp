@@ -90,6 +90,9 @@ void runTick(ButtonMenuSet& m, bool smenu, int32_t count, int32_t var, int32_t f
         m.started = 0;
         m.candidate = -1;
         if (smenu) CursorModel.cursorForced = 0;
+        // The click that ended this menu is spent: a menu the script opens next in
+        // this tick must not take its press and release as well.
+        INPconsumeTriggers();
     };
     auto cancel = [&](bool sound) {
         if (sound) MENUplayCancel();

@@ -116,3 +116,18 @@ std::vector<uint32_t> HARNexeScreenshot(const std::string& exe, const std::strin
     if (!PNGdecode(reinterpret_cast<uint8_t*>(px.data()), 4, 800 * 4, file.data(), file.size())) return {};
     return px;
 }
+
+std::vector<uint32_t> HARNplayedScreen(const std::string& kestrel, const std::string& game, uint32_t frames,
+                                       const std::string& input) {
+    std::vector<uint32_t> px = HARNexeScreenshot(kestrel, game, frames, input);
+    for (uint32_t& p : px) p &= 0xFFFFFFu;
+    return px;
+}
+
+std::string HARNcopyGame(const std::string& from) {
+    namespace fs = std::filesystem;
+    const std::string dir = HARNtempDir() + "/game";
+    std::error_code ec;
+    fs::copy(from, dir, fs::copy_options::recursive, ec);
+    return ec ? std::string() : dir;
+}

@@ -19,6 +19,15 @@ std::string HARNtempDir();
 // The folder that holds this process's instance lock during harness runs.
 const std::string& HARNlockDir();
 
+// The kestrel executable `kestrel` run headless for `frames` frames on the game folder
+// `game` (run where it is: copy a fixture first when the run writes files), fed the
+// --input lines `input`: the last screen as its --screenshot wrote it, 800 x 600 pixels
+// 0x00RRGGBB. Empty when the run did not end normally or the picture does not decode.
+std::vector<uint32_t> HARNplayedScreen(const std::string& kestrel, const std::string& game, uint32_t frames,
+                                       const std::string& input);
+// A copy of the folder `from` in a fresh temporary folder; its path, empty on failure.
+std::string HARNcopyGame(const std::string& from);
+
 // Resets every table, points the instance lock at a private folder, runs the process
 // entry and returns its exit code.
 int32_t HARNrun(const HarnessRun& run);
