@@ -1,6 +1,9 @@
 #include "save/savename.h"
+#include "files/fileapi.h"
 #include "files/path.h"
+#include "platform/hostfs.h"
 #include "platform/text.h"
+#include "script/debug.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
 
@@ -68,6 +71,11 @@ int32_t SAVmakeName(char* outPath, uint8_t* outMagic, int32_t slot, int32_t crea
     return 1;
 }
 
+bool SAVsaved(int32_t written, const char* path) {
+    if (!written) DBGprint("Save Write Error:[%s] %s\n", path, FILEsaveReason());
+    return written != 0;
+}
+
 void SAVresetNames() { std::memcpy(SaveNames, kDefaults, sizeof SaveNames); }
 
 void IFNameSet(VmToken* t) {
@@ -93,4 +101,14 @@ void IFNameSet(VmToken* t) {
     char probe[kSavePathMax];
     if (!buildPath(probe, s, kind, 0xFF)) return;
     SaveNames[kind] = s;
+    SAVremoveLeftovers();  // a folder named now is one the saves write to from now on
+}
+
+void SAVremoveLeftovers() {
+    // The memory-ring set is never written.
+    for (int32_t set = 0; set < 2; set++) {
+        char folder[sizeof SaveNames[set].folder];
+        std::memcpy(folder, SaveNames[set].folder, sizeof folder);
+        PLTfsRemoveLeftovers(folder);
+    }
 }
