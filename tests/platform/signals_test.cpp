@@ -2,6 +2,7 @@
 // close does: the save being written is finished, the status is 0.
 #include "fixtures.h"
 #include "harness.h"
+#include "scripts.h"
 #include "platform/platform.h"
 #include "save/savename.h"
 #include "save/slotsave.h"
@@ -33,8 +34,10 @@ TEST(HeadlessSignals, EndTheRunNormallyAndFinishTheSave) {
         const char* name;
     } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
     for (const auto& c : cases) {
-        const std::string game = HARNtempDir();
-        fs::copy(KESTREL_BINARY_DIR "/games/saver", game, fs::copy_options::recursive);
+        // Slot 9 saved at every tick: a run ended from outside is most likely ended in
+        // the middle of a write.
+        const std::string game = writeGame({{"_system", ":Start\nISave 9\nWait 1\nJump \"Start\"\n"}});
+        ASSERT_FALSE(game.empty());
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

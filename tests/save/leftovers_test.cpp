@@ -1,6 +1,7 @@
 // What writes killed part-way leave behind, removed at start.
 #include "fixtures.h"
 #include "harness.h"
+#include "scripts.h"
 #include "app/entry.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ pid_t deadPid() {
 // Leftovers of a killed writer in the folders the saves go to are gone after a start;
 // what is not the engine's, or belongs to a process that still runs, stays.
 TEST(SaveLeftovers, AStartRemovesOnlyTheTemporaryFilesOfEndedProcesses) {
-    const std::string game = HARNtempDir();
-    fs::copy(KESTREL_BINARY_DIR "/games/idle", game, fs::copy_options::recursive);
+    const std::string game = writeGame({{"_system", ":Start\nWait 1\nJump \"Start\"\n"}});
+    ASSERT_FALSE(game.empty());
     const std::string dead = std::to_string(deadPid()), live = std::to_string(getppid());
     const std::string gone[] = {
         ".kestrel-" + dead + "-0.tmp",
