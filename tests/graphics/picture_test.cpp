@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <png.h>
 #include <zlib.h>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "graphics/picture.h"
 #include "graphics/surface.h"
 #include "harness.h"
+#include "fixtures.h"
 #include "picwriter.h"
 #include "platform/platform.h"
 
@@ -163,7 +165,10 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
         SCOPED_TRACE(c.what);
         fill(5, 7, 7, 0x12345678);
         put("bad.bmp", c.bytes);
-        EXPECT_EQ(DXGLloadSurf(5, "bad.bmp", 0), 0);
+        // Named once, with why, to the debug printer.
+        const std::string out = FIXdebugOutput([] { EXPECT_EQ(DXGLloadSurf(5, "bad.bmp", 0), 0); });
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("bad.bmp] "), std::string::npos) << out;
         ASSERT_TRUE(SurfaceTable[5]);
         if (c.created) {
             EXPECT_EQ(pixels(5), std::vector<uint32_t>((size_t)SurfaceTable[5]->width * SurfaceTable[5]->height, 0));
@@ -173,7 +178,8 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
             EXPECT_EQ(*DXGLpixel(SurfaceTable[5], 6, 6), 0x12345678u);
         }
     }
-    EXPECT_EQ(DXGLloadSurf(5, "missing.bmp", 0), 0);
+    const std::string out = FIXdebugOutput([] { EXPECT_EQ(DXGLloadSurf(5, "missing.bmp", 0), 0); });
+    EXPECT_EQ(out, "DXGLloadSurf:Surface Load Error:[missing.bmp]\n");
     EXPECT_EQ(DXGLloadSurf(5, nullptr, 0), 0);
 }
 
@@ -184,7 +190,9 @@ TEST_F(Pictures, FilesLargerThanAnyPictureAreRefusedUnread) {
     put("huge.bmp", BMPimage(1, 1, 32, {0xFF102030}));
     std::filesystem::resize_file(dir + "/Graph/huge.bmp", 300u << 20);
     WorkBytes = 0;
-    EXPECT_EQ(DXGLloadSurf(5, "huge.bmp", 0), 0);
+    const std::string out = FIXdebugOutput([] { EXPECT_EQ(DXGLloadSurf(5, "huge.bmp", 0), 0); });
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;  // named once
+    EXPECT_NE(out.find("huge.bmp] is larger"), std::string::npos) << out;
     EXPECT_LT(WorkBytes, 1u << 20);  // the look-ups, not the bytes
     EXPECT_FALSE(DXGLisSurf(5));
     // A file longer than its picture needs is still read.
