@@ -360,3 +360,34 @@ TEST_F(Pictures, NamesKeepWholeNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// KESTREL_WRITE_SEEDS=<fuzz/corpus> writes the PNG target's seeds: small pictures of
+// every colour type the loader expands, and a BMP, which the loader tries when the
+// bytes are no PNG.
+TEST(PictureSeeds, WriteFuzzSeedsWhenAsked) {
+    const char* dir = std::getenv("KESTREL_WRITE_SEEDS");
+    if (!dir || !*dir) GTEST_SKIP() << "KESTREL_WRITE_SEEDS not set";
+    const std::string d = std::string(dir) + "/png";
+    auto ramp = [](int n, int top) {
+        std::vector<uint16_t> v;
+        for (int i = 0; i < n; i++) v.push_back((uint16_t)(i * 7 % (top + 1)));
+        return v;
+    };
+    FIXwrite(d, "grey1", PNGimage(pngOf(9, 3, PNG_COLOR_TYPE_GRAY, 1, ramp(27, 1))));
+    FIXwrite(d, "grey2_ramp", PNGimage(pngOf(3, 2, PNG_COLOR_TYPE_GRAY, 2, ramp(6, 3))));
+    FIXwrite(d, "grey8_ramp", PNGimage(pngOf(3, 2, PNG_COLOR_TYPE_GRAY, 8, ramp(6, 255))));
+    FIXwrite(d, "grey16", PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_GRAY, 16, ramp(4, 65535))));
+    FIXwrite(d, "greyalpha_ramp", PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, ramp(8, 255))));
+    FIXwrite(d, "palette4", PNGimage(pngOf(5, 2, PNG_COLOR_TYPE_PALETTE, 4, ramp(10, 2), {255, 0, 0, 0, 255, 0, 0, 0, 255})));
+    FIXwrite(d, "palette_trns_ramp",
+             PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0}, {255, 0, 0, 0, 0, 255}, {128})));
+    FIXwrite(d, "rgb8", PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_RGB, 8, ramp(12, 255))));
+    FIXwrite(d, "rgb16_ramp", PNGimage(pngOf(2, 1, PNG_COLOR_TYPE_RGB, 16, ramp(6, 65535))));
+    FIXwrite(d, "rgba_interlaced_ramp", PNGimage(pngOf(9, 9, PNG_COLOR_TYPE_RGBA, 8, ramp(324, 255), {}, {}, true)));
+    FIXwrite(d, "rgba16", PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_RGBA, 16, ramp(16, 65535))));
+    FIXwrite(d, "bmp24", BMPimage(3, 2, 24, {1, 2, 3, 4, 5, 6}));
+}
+
+}  // namespace
