@@ -2,6 +2,7 @@
 // format the mixer plays and PCM inside the image. A file taken then goes the way a
 // sound file goes in the engine: read through the file layer into a channel's buffer,
 // played through the mixer for a few ticks (looping, so that the loop wraps), stopped.
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static bool device = false;
     if (!device) {
+        // The headless backend takes the signals that end a run; the fuzzer keeps its own.
+        struct sigaction kept[3];
+        const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+        for (int i = 0; i < 3; i++) sigaction(signals[i], nullptr, &kept[i]);
         if (!HARNopenDisplay() || DSLcreate(AppState.mainWindow, 0x800) != 1) std::abort();
+        for (int i = 0; i < 3; i++) sigaction(signals[i], &kept[i], nullptr);
         PLTsetGameFolder(FZgameFolder().c_str());
         device = true;
     }
