@@ -322,8 +322,8 @@ int PLTfsWrite(const char* path, const void* data, uint32_t size) {
     if (fd < 0) return writeFailed(PLTFS_CREATE_FAILED, errno);
     int error = 0;
     if (!PLTfdWriteAll(fd, data, size) || fsync(fd) != 0) error = errno ? errno : EIO;
-    if (close(fd) != 0 && !error) error = errno;
-    if (!error && rename(tmp.c_str(), host.c_str()) != 0) error = errno;
+    if (close(fd) != 0 && !error) error = errno ? errno : EIO;
+    if (!error && rename(tmp.c_str(), host.c_str()) != 0) error = errno ? errno : EIO;
     if (error) {
         unlink(tmp.c_str());
         return writeFailed(PLTFS_WRITE_FAILED, error);

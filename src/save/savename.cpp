@@ -105,10 +105,6 @@ void IFNameSet(VmToken* t) {
 }
 
 void SAVremoveLeftovers() {
-    // The memory-ring set is never written.
-    for (int32_t set = 0; set < 2; set++) {
-        char folder[sizeof SaveNames[set].folder];
-        std::memcpy(folder, SaveNames[set].folder, sizeof folder);
-        PLTfsRemoveLeftovers(folder);
-    }
+    // The global save's and the slot saves' folders; the memory-ring set is never written.
+    for (int32_t set : {0, 1}) PLTfsRemoveLeftovers(SaveNames[set].folder);
 }
