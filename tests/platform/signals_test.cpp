@@ -1,7 +1,6 @@
 // A headless run ended from outside (SIGTERM, SIGINT, SIGHUP) shuts the game down as a
 // close does: the save being written is finished, the status is 0.
 #include "fixtures.h"
-#include "harness.h"
 #include "scripts.h"
 #include "platform/platform.h"
 #include "save/savename.h"
