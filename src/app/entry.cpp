@@ -191,6 +191,7 @@ int32_t WinMain(const PLTbackend* backend, uint32_t previousInstance) {
     SAVsetGlobalValue(31, 0);
     SAVsetGlobalValue(32, 1);
     SAVreadGlobal();
+    SAVremoveLeftovers();
 
     AppState.fullscreen = SAVtestGlobalFlag(21);
     GlobalVars[9] = SAVgetGlobalValue(32);

@@ -287,16 +287,21 @@ uint8_t* FDBloadText(int32_t id, const char* name, int32_t type, const char* for
         DBGprint("GLine Load Error:[%s]\n", name);
         return nullptr;
     }
+    // Loaded but not made into a table: named with the reason, once.
+    auto refused = [&](const char* why) {
+        DBGprint("GLine Load Error:[%s] %s\n", name, why);
+        return nullptr;
+    };
     if (size == UINT32_MAX) {
         FILEfree(file);
-        return nullptr;
+        return refused("larger than a table can be");
     }
     // A NUL after the bytes, so that the text always ends; an empty file is an empty text.
     uint8_t* text = static_cast<uint8_t*>(MEMrealloc(nullptr, MEM_ZEROFILL, file, size, size + 1));
     if (!text) {
         FILEfree(file);
         TBLfree(id);
-        return nullptr;
+        return refused("no memory for its text");
     }
     FdbFormat fmt;
     FDBparseFormat(format, &fmt);
@@ -313,7 +318,7 @@ uint8_t* FDBloadText(int32_t id, const char* name, int32_t type, const char* for
     if (!b) {
         std::free(words);
         TBLfree(id);
-        return nullptr;
+        return refused("more records than a table can hold");
     }
     uint8_t* elements = b + kHeaderBytes + 4 * (size_t)dimCount;
     if (records) {

@@ -1,4 +1,5 @@
 #include "effects/linetable.h"
+#include "script/debug.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -130,11 +131,15 @@ int32_t* TBLloadLines(int32_t slot, const char* name, int32_t* rows) {
     if (rows) *rows = 0;
     if (!TBLslot(slot)) return nullptr;
     uint8_t* text = TBLloadResource(name, "Dat", nullptr, true);
-    if (!text) return nullptr;
+    if (!text) {
+        DBGprint("LTbl Load Error:[%s] not found, empty or unreadable\n", name ? name : "");
+        return nullptr;
+    }
     uint32_t n = 0;
     int32_t* words = TBLparseLines(reinterpret_cast<const char*>(text), &n);
     FILEfree(text);
     int32_t* table = TBLallocLines(slot, (int32_t)n);
+    if (!table && n) DBGprint("LTbl Load Error:[%s] more rows than a table can hold\n", name);
     if (table && n) std::memcpy(table, words, (size_t)n * kRowBytes);
     std::free(words);
     if (table && rows) *rows = (int32_t)n;

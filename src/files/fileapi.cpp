@@ -6,6 +6,7 @@
 #include "files/path.h"
 #include "platform/hostfs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,25 +217,28 @@ int32_t FILEread(const char* name, void* buffer, uint32_t capacity, uint32_t* si
 
 void FILEfree(void* block) { std::free(block); }
 
+namespace {
+const char* g_saveReason = "";
+}
+
 int32_t FILEsave(const char* name, const void* data, uint32_t size) {
     FileError = 0;
+    g_saveReason = "";
     if (!name || std::strlen(name) > kNameMax || (!data && size)) {
         FileError = 48;
+        g_saveReason = std::strerror(name && (data || !size) ? ENAMETOOLONG : EINVAL);
         return 0;
     }
     WORKcharge(size + 4 * kWorkPerHostLookup);  // a temporary file, written and renamed
     // Mended: written to a temporary name and renamed over the old file.
-    switch (PLTfsWrite(name, data, size)) {
-        case PLTFS_OK:
-            return 1;
-        case PLTFS_CREATE_FAILED:
-            FileError = 48;
-            return 0;
-        default:
-            FileError = 49;
-            return 0;
-    }
+    const int result = PLTfsWrite(name, data, size);
+    if (result == PLTFS_OK) return 1;
+    FileError = result == PLTFS_CREATE_FAILED ? 48 : 49;
+    g_saveReason = PLTfsWriteReason();
+    return 0;
 }
+
+const char* FILEsaveReason() { return g_saveReason; }
 
 int32_t FILEdelete(const char* name) {
     std::string host;

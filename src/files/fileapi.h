@@ -27,6 +27,8 @@ int32_t FILEread(const char* name, void* buffer, uint32_t capacity, uint32_t* si
 // Creates or replaces the file (disk only) with size bytes; the old file survives a
 // failed write. 1 / 0, with FileError 48 (creating) or 49 (writing).
 int32_t FILEsave(const char* name, const void* data, uint32_t size);
+// The system's reason for the failure of the last FILEsave ("" after a success).
+const char* FILEsaveReason();
 // Deletes a file of the game folder (disk only); names that leave it are refused. 1 / 0.
 int32_t FILEdelete(const char* name);
 

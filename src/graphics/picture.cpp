@@ -116,17 +116,25 @@ int openPicture(const char* name, PicFile* f) {
         f->image = FILEloadAtMost(f->path, &f->size, kPictureMaxFileBytes);
         if (!f->image && FileError == 34) {
             DBGprint("DXGLloadSurf:[%s] is larger than a picture can be or than memory holds\n", f->path);
-            break;
+            return 0;
         }
     }
+    if (!f->image) DBGprint("DXGLloadSurf:Surface Load Error:[%s]\n", name);
     return f->image != nullptr;
 }
 
 int inspectPicture(PicFile* f) {
     if (PICinspect(f->image, f->size, &f->info)) return 1;
+    DBGprint("DXGLloadSurf:[%s] is no picture of a kind the engine reads\n", f->path);
     FILEfree(f->image);
     f->image = nullptr;
     return 0;
+}
+
+// The result of decoding a picture file; a failure names it.
+int decoded(int ok, const PicFile& f) {
+    if (!ok) DBGprint("DXGLloadSurf:[%s] cannot be decoded\n", f.path);
+    return ok;
 }
 
 // A picture decoded outside the surface table: 32-bit rows, pitch 4 x width.
@@ -141,7 +149,7 @@ int decodeTemp(const char* name, TempPicture* t) {
     PicFile f;
     if (!openPicture(name, &f) || !inspectPicture(&f)) return 0;
     t->pixels = (uint32_t*)std::calloc((size_t)f.info.width * (size_t)f.info.height, 4);
-    int ok = t->pixels && PICdecode(f.image, f.size, f.info, (uint8_t*)t->pixels, f.info.width * 4);
+    int ok = t->pixels && decoded(PICdecode(f.image, f.size, f.info, (uint8_t*)t->pixels, f.info.width * 4), f);
     FILEfree(f.image);
     if (!ok) {
         std::free(t->pixels);
@@ -195,11 +203,7 @@ int DXGLloadSurf(uint32_t indexAndHints, const char* name, uint32_t flags) {
     const int32_t index = (int32_t)(indexAndHints & 0xFFFFFFu);
     if (index >= kSurfaceCount) return 0;
     PicFile f;
-    if (!openPicture(name, &f)) {
-        DBGprint("DXGLloadSurf:Surface Load Error:[%s]\n", name ? name : "");
-        return 0;
-    }
-    if (!inspectPicture(&f)) return 0;
+    if (!openPicture(name, &f) || !inspectPicture(&f)) return 0;
     const int32_t slot = PICslotOf(index);
     if (slot >= 0) PicHistory.counts[slot] = 0;
     if (!DXGLcreateSurf(indexAndHints, f.info.width, f.info.height, flags)) {
@@ -211,7 +215,7 @@ int DXGLloadSurf(uint32_t indexAndHints, const char* name, uint32_t flags) {
     uint8_t* rows = DXGLlockSurf(index, 1);
     // A picture that cannot be converted reports failure; the surface stays created,
     // zero-filled, with no history (the original reported success for unconverted pixels).
-    const int ok = PICdecode(f.image, f.size, f.info, rows, s->pitch);
+    const int ok = decoded(PICdecode(f.image, f.size, f.info, rows, s->pitch), f);
     FILEfree(f.image);
     if (!ok) return 0;
     if (slot >= 0) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -294,30 +295,87 @@ bool PLTfdWriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
+namespace {
+thread_local int g_writeErrno;  // why the last failed write of this thread failed
+
+int writeFailed(int code, int error) {
+    g_writeErrno = error ? error : EIO;
+    return code;
+}
+}  // namespace
+
 int PLTfsWrite(const char* path, const void* data, uint32_t size) {
     std::string host;
-    if (!mapPath(path, MAP_NEW_LAST, host) || isDirHost(host)) return PLTFS_CREATE_FAILED;
+    // A folder on the way that is missing (or a name that may not be used) is ENOENT.
+    if (!mapPath(path, MAP_NEW_LAST, host)) return writeFailed(PLTFS_CREATE_FAILED, ENOENT);
+    if (isDirHost(host)) return writeFailed(PLTFS_CREATE_FAILED, EISDIR);
     const size_t slash = host.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : host.substr(0, slash);
     static std::atomic<unsigned> counter;
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
-        tmp = dir + "/.kestrel-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        tmp = dir + "/" + PLTfsTempName(getpid(), counter++);
         fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return PLTFS_CREATE_FAILED;
-    bool ok = PLTfdWriteAll(fd, data, size);
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(tmp.c_str(), host.c_str()) != 0) ok = false;
-    if (!ok) {
+    if (fd < 0) return writeFailed(PLTFS_CREATE_FAILED, errno);
+    int error = 0;
+    if (!PLTfdWriteAll(fd, data, size) || fsync(fd) != 0) error = errno ? errno : EIO;
+    if (close(fd) != 0 && !error) error = errno ? errno : EIO;
+    if (!error && rename(tmp.c_str(), host.c_str()) != 0) error = errno ? errno : EIO;
+    if (error) {
         unlink(tmp.c_str());
-        return PLTFS_WRITE_FAILED;
+        return writeFailed(PLTFS_WRITE_FAILED, error);
     }
     return PLTFS_OK;
 }
+
+std::string PLTfsTempName(long pid, unsigned n) {
+    return ".kestrel-" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp";
+}
+
+namespace {
+// The process id in a name made by PLTfsTempName, or 0 when the name is not one.
+long tempNamePid(const char* name) {
+    static const char kHead[] = ".kestrel-", kTail[] = ".tmp";
+    if (std::strncmp(name, kHead, sizeof kHead - 1) != 0) return 0;
+    const char* p = name + sizeof kHead - 1;
+    long pid = 0;
+    const char* digits = p;
+    for (; *p >= '0' && *p <= '9' && p - digits < 10; p++) pid = pid * 10 + (*p - '0');
+    if (p == digits || *p != '-' || (digits[0] == '0')) return 0;
+    const char* n = ++p;
+    while (*p >= '0' && *p <= '9' && p - n < 10) p++;
+    if (p == n || (n[0] == '0' && p - n > 1) || std::strcmp(p, kTail) != 0) return 0;
+    return pid;
+}
+
+// Whether a process of that id runs (one of another user counts as running).
+bool processRuns(long pid) { return kill((pid_t)pid, 0) == 0 || errno == EPERM; }
+}  // namespace
+
+int PLTfsRemoveLeftovers(const char* folder) {
+    std::string host;
+    if (!folder || !folder[0]) host = PLTgameFolder();
+    else if (!mapPath(folder, MAP_EXISTING, host)) return 0;
+    DIR* d = opendir(host.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    while (struct dirent* e = readdir(d)) {
+        const long pid = tempNamePid(e->d_name);
+        if (pid <= 0 || pid == (long)getpid() || processRuns(pid)) continue;
+        struct stat st;
+        const std::string file = host + "/" + e->d_name;
+        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlink(file.c_str()) == 0) removed++;
+    }
+    closedir(d);
+    if (removed) PLTfsForget();
+    return removed;
+}
+
+const char* PLTfsWriteReason() { return std::strerror(g_writeErrno ? g_writeErrno : EIO); }
 
 int PLTfsDriveType(const char* path) {
     std::string host;

@@ -37,6 +37,14 @@ enum : int { PLTFS_OK = 0, PLTFS_CREATE_FAILED = 1, PLTFS_WRITE_FAILED = 2 };
 // old file, so the old one survives a failed write. Every folder on the way must exist;
 // the file's own name, when new, is taken as given.
 int PLTfsWrite(const char* path, const void* data, uint32_t size);
+// The system's reason (its error text) for the last failed PLTfsWrite of this thread.
+const char* PLTfsWriteReason();
+// The name of the temporary file that a write of process pid makes: ".kestrel-PID-N.tmp".
+std::string PLTfsTempName(long pid, unsigned n);
+// Removes, from the folder (an engine path; "" is the game folder), the temporary files
+// that writes of processes no longer running left behind: regular files named exactly
+// as PLTfsTempName names them. Nothing else is touched. The count removed.
+int PLTfsRemoveLeftovers(const char* folder);
 // Writes all size bytes to the open descriptor, going on after interruptions and short
 // writes; false when the host refuses some.
 bool PLTfdWriteAll(int fd, const void* data, size_t size);

@@ -17,6 +17,7 @@ int32_t SAVglobalWrites;
 
 namespace {
 bool g_pending;
+bool g_failing;  // the last write failed and was reported; a retry failing again says nothing
 
 bool testBit(const uint32_t* words, int32_t n, int32_t count) {
     return n >= 0 && n < count && ((words[n >> 5] >> (n & 31)) & 1);
@@ -85,7 +86,13 @@ int32_t SAVflushGlobal() {
     SAVmakeName(path, nullptr, -1, 1);
     if (!SAVencodeGlobal(block)) return 0;
     // The file layer writes a temporary file and renames it over the old one.
-    if (!FILEsave(path, block, kGlobalFileSize)) return 0;
+    const int32_t written = FILEsave(path, block, kGlobalFileSize);
+    if (!written) {
+        if (!g_failing) SAVsaved(written, path);
+        g_failing = true;
+        return 0;
+    }
+    g_failing = false;
     g_pending = false;
     SAVglobalWrites++;
     return 1;
@@ -109,6 +116,7 @@ void SAVresetGlobal() {
     SAVglobalWriteEnabled = 0;
     SAVglobalWrites = 0;
     g_pending = false;
+    g_failing = false;
 }
 
 // ------------------------------------------------------------------ commands

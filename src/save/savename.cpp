@@ -1,6 +1,9 @@
 #include "save/savename.h"
+#include "files/fileapi.h"
 #include "files/path.h"
+#include "platform/hostfs.h"
 #include "platform/text.h"
+#include "script/debug.h"
 #include "script/interp.h"
 #include "script/vmstack.h"
 
@@ -68,6 +71,11 @@ int32_t SAVmakeName(char* outPath, uint8_t* outMagic, int32_t slot, int32_t crea
     return 1;
 }
 
+bool SAVsaved(int32_t written, const char* path) {
+    if (!written) DBGprint("Save Write Error:[%s] %s\n", path, FILEsaveReason());
+    return written != 0;
+}
+
 void SAVresetNames() { std::memcpy(SaveNames, kDefaults, sizeof SaveNames); }
 
 void IFNameSet(VmToken* t) {
@@ -93,4 +101,10 @@ void IFNameSet(VmToken* t) {
     char probe[kSavePathMax];
     if (!buildPath(probe, s, kind, 0xFF)) return;
     SaveNames[kind] = s;
+    SAVremoveLeftovers();  // a folder named now is one the saves write to from now on
+}
+
+void SAVremoveLeftovers() {
+    // The global save's and the slot saves' folders; the memory-ring set is never written.
+    for (int32_t set : {0, 1}) PLTfsRemoveLeftovers(SaveNames[set].folder);
 }

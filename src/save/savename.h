@@ -22,5 +22,11 @@ extern SaveNameSet SaveNames[kSaveNameSets];
 // the way. Always 1.
 int32_t SAVmakeName(char* outPath, uint8_t* outMagic, int32_t slot, int32_t createFolders);
 void SAVresetNames();
+// The result of FILEsave of a save file as a truth; a failure names the file and the
+// system's reason to the debug printer.
+bool SAVsaved(int32_t written, const char* path);
+// Removes what writes killed part-way left in the save sets' folders: the temporary files
+// of processes that no longer run (see PLTfsRemoveLeftovers). Start-up and IFNameSet.
+void SAVremoveLeftovers();
 
 void IFNameSet(VmToken* t);

@@ -46,9 +46,9 @@ bool readFile(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
     return ok;
 }
 
-void writeFile(int32_t slot) {
+bool writeFile(int32_t slot) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kSlotFileSize]());
-    if (!block) return;
+    if (!block) return false;
     char path[kSavePathMax];
     uint8_t magic[8];
     SAVmakeName(path, magic, slot, 1);
@@ -63,7 +63,9 @@ void writeFile(int32_t slot) {
     MASKsetWord2(0);
     uint32_t size = kSlotFileSize - 8;
     // The file layer writes a temporary file and renames it over the old one.
-    if (MASKapply(block.get(), &size, 0) && size == kSlotFileSize) FILEsave(path, block.get(), size);
+    if (!MASKapply(block.get(), &size, 0) || size != kSlotFileSize) return false;
+    // Mended: a failed write is reported, not passed over in silence.
+    return SAVsaved(FILEsave(path, block.get(), size), path);
 }
 
 void request(int32_t slot, const char* script, const char* label) {
@@ -80,6 +82,8 @@ uint32_t SAVimageChecksum(const SaveStateImage& image) {
         sum += (uint32_t)p[i] | (uint32_t)p[i + 1] << 8 | (uint32_t)p[i + 2] << 16 | (uint32_t)p[i + 3] << 24;
     return sum;
 }
+
+bool SAVwriteSlot(int32_t slot) { return writeFile(slotOf(slot)); }
 
 bool SAVreadSlot(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
     static SaveStateImage scratch;
@@ -131,7 +135,7 @@ void ISave(VmToken* t) {
     VMargInt(t, &slot);
     if (VMreplayGuard()) return;
     if ((uint32_t)slot & kSlotRingBit) SAVpushMemorySave();
-    else writeFile(slotOf(slot));
+    else SAVwriteSlot(slotOf(slot));
 }
 
 void ILoad(VmToken* t) {

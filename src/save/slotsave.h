@@ -19,6 +19,10 @@ uint32_t SAVimageChecksum(const SaveStateImage& image);
 // Bit 23 reads a memory-ring entry.
 bool SAVreadSlot(int32_t slot, SaveStateImage* image, uint16_t stamp[6]);
 
+// Writes the state image into the slot file (bits 0-23 of slot); false, with the file
+// and the reason given to the debug printer, when the file could not be written.
+bool SAVwriteSlot(int32_t slot);
+
 // Serves a load request (bit 24 of VmRequests, the slot in bits 0-23): 1 restored.
 int32_t SAVperformLoad();
 // The call after a load (ILoadCall), once the main context is back at its page.

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 void DBGprint(const char* format, ...) {
-    static const bool on = std::getenv("KESTREL_DEBUG") != nullptr;
-    if (!on) return;
+    // Asked each time (it prints only on failures), so that a test can turn it on.
+    if (!std::getenv("KESTREL_DEBUG")) return;
     va_list ap;
     va_start(ap, format);
     std::vfprintf(stderr, format, ap);

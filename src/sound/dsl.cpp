@@ -123,7 +123,7 @@ void DSLrelease() {
     SoundAvailable = 0;
 }
 
-int DSLloadTable(int32_t ch, const char* fileName) {
+int DSLloadTable(int32_t ch, const char* fileName, bool reportMissing) {
     Guard g(g_lock);
     DSLChannel* c = channelOn(ch);
     if (!c) return 0;
@@ -133,12 +133,13 @@ int DSLloadTable(int32_t ch, const char* fileName) {
     uint32_t size = 0;
     uint8_t* image = FILEload(c->name, &size, 0, 0);
     if (!image) {
-        DBGprint("Sound Load Error:[%s]\n", c->name);
+        if (reportMissing || FileError != 32) DBGprint("Sound Load Error:[%s]\n", c->name);
         return 0;
     }
     WaveInfo w;
     if (!WAVparse(image, size, &w)) {
         FILEfree(image);
+        DBGprint("Sound Load Error:[%s] not a WAV file of a format the mixer plays\n", c->name);
         return 0;
     }
     c->format = w.format;

@@ -103,8 +103,10 @@ void DSLrelease();  // callable when not started
 bool DSLformatFromBit(uint32_t formatBit, PLTaudioFormat* out);
 
 // Loads a WAV file (archives and loose files) as the channel's static buffer, after
-// stopping and releasing what it had. 1 / 0.
-int DSLloadTable(int32_t ch, const char* fileName);
+// stopping and releasing what it had. 1 / 0. A failure is named to the debug printer,
+// but for a missing file when reportMissing is false (a fallback after a failure that
+// was named already).
+int DSLloadTable(int32_t ch, const char* fileName, bool reportMissing = true);
 // An empty buffer of pcmBytes bytes in the channel's format, both set by the caller;
 // releases what the channel had and clears its name. 1 / 0.
 int DSLcreateBuffer(int32_t ch);

@@ -174,6 +174,7 @@ bool prepare(const char* name, int32_t flags, Prepared* p) {
     if (!(rflags & RESOLVE_ARCHIVES)) return true;
     if (flags & 0x20000) return makeTempCopy(p->resolved, p->path);
     p->mem = FILEload(p->path, &p->size, 0, 0);
+    if (!p->mem) DBGprint("Movie Load Error:[%s] cannot be read\n", p->resolved);
     return p->mem != nullptr;
 }
 
@@ -184,6 +185,7 @@ void openPrepared(int32_t slot, const Prepared& p, int32_t flags) {
     MOVslots[slot].memSize[0] = p.size;
     MOVopen(slot, p.path, (uint32_t)flags >> 16);
     if (MOVslots[slot].movie) copyName(MOVslots[slot].sourceName[0], p.resolved);
+    else DBGprint("Movie Load Error:[%s] not a movie that can be played\n", p.resolved);
 }
 
 }  // namespace

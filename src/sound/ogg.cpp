@@ -4,6 +4,7 @@
 #include "base/checked.h"
 #include "base/trace.h"
 #include "files/fpk.h"
+#include "script/debug.h"
 #include "sound/dsl.h"
 
 #include <chrono>
@@ -106,7 +107,9 @@ int OGGopen(int32_t ch, const char* name) {
     OGGoutputs[ch]->channel = ch;
     OGGstreams[ch]->SetOutput(OGGoutputs[ch]);
     OGGstreams[ch]->SetCallback(OGGnullCallback, nullptr);
-    return OGGstreams[ch]->Open(name) != 0;
+    if (OGGstreams[ch]->Open(name)) return 1;
+    DBGprint("Sound Load Error:[%s] %s\n", name ? name : "", OGGstreams[ch]->OpenFailure());
+    return 0;
 }
 
 int OGGclose(int32_t ch) {
@@ -131,7 +134,10 @@ int OGGplay(int32_t ch, const char* name, int32_t loopStart, int32_t loopEnd, in
     const auto start = std::chrono::steady_clock::now();
     while (!out->Playing() && s->GetState() != OGS_STOPPED && std::chrono::steady_clock::now() - start < kStartWait)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-    if (!out->Playing()) return 0;
+    if (!out->Playing()) {
+        DBGprint("Sound Load Error:[%s] no sound could be decoded\n", name ? name : "");
+        return 0;
+    }
     out->SetVolume(volL, volR);
     if (DSLChannel* c = DSLgetChannel(out->channel)) STRcopy(c->name, sizeof c->name, name ? name : "");
     return 1;

@@ -129,14 +129,22 @@ bool OggStream::openDecoder() {
     closeDecoder();
     readPos = startOffset;
     vf = OggVorbis_File{};
-    if (ov_open_callbacks(this, &vf, nullptr, 0, kCallbacks) < 0) {
+    const int refused = ov_open_callbacks(this, &vf, nullptr, 0, kCallbacks);
+    if (refused < 0) {
         vf = OggVorbis_File{};
+        switch (refused) {
+            case OV_ENOTVORBIS: openFailure = "not Ogg Vorbis data"; break;
+            case OV_EBADHEADER: openFailure = "a broken Vorbis header"; break;
+            case OV_EVERSION: openFailure = "a Vorbis version the decoder does not know"; break;
+            default: openFailure = "no Vorbis stream the decoder can read"; break;
+        }
         return false;
     }
     vfOpen = true;
     vorbis_info* vi = ov_info(&vf, -1);
     // A stream the mixer cannot play is refused here (vorbisfile checks the rest).
     if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate < 100 || vi->rate > 768000) {
+        openFailure = "a channel count or rate the mixer does not play";
         closeDecoder();
         return false;
     }
@@ -152,14 +160,19 @@ void OggStream::closeDecoder() {
 }
 
 int OggStream::Open(const char* name) {
+    openFailure = "";
     if (data) return 0;
     uint32_t n = 0;
     uint8_t* block = name ? FILEload(name, &n, 0, 0) : nullptr;
-    if (!block) return 0;
+    if (!block) {
+        openFailure = FileError == 32 ? "no such file" : "the file cannot be read";
+        return 0;
+    }
     return OpenImage(block, n);
 }
 
 int OggStream::OpenImage(uint8_t* block, uint32_t n) {
+    openFailure = "";
     if (data || !block) {
         if (block && block != data) FILEfree(block);
         return 0;
@@ -173,6 +186,7 @@ int OggStream::OpenImage(uint8_t* block, uint32_t n) {
     writePos = 0;
     pending = 0;
     chunk = kOGSchunkBytes;
+    if (!pcm) openFailure = "no memory for the decoder";
     if (!pcm || !openDecoder()) {
         Close();
         return 0;

@@ -103,6 +103,8 @@ public:
     int32_t LoopStart() const { return loopStart; }
     int32_t LoopEnd() const { return loopEnd; }
     int64_t TotalFrames() const { return totalFrames; }  // the file's length in frames, 0 when closed
+    // Why the last Open failed, in words for the debug printer ("" when it did not).
+    const char* OpenFailure() const { return openFailure; }
 
     int32_t poolIndex = -1;
 
@@ -149,6 +151,7 @@ private:
     int32_t loopStart = -1, loopEnd = -1;
     OggVorbis_File vf{};
     bool vfOpen = false;
+    const char* openFailure = "";
     int64_t totalFrames = 0;           // ov_pcm_total at open
     std::atomic<int64_t> tellFrames{0};  // the decode thread's position, for Tell
 

@@ -140,7 +140,9 @@ bool oggStep(bool music, const char* path, int32_t ch, Mode m, int32_t loopStart
         if (m == Mode::Play && !OGGopen(ch, path)) return false;
         return OGGplay(ch, path, loopStart, loopEnd, l, r);
     }
-    const bool ok = OGGopen(ch, path) && OGGdecodeToChannel(ch) == 1;
+    const bool opened = OGGopen(ch, path) != 0;
+    const bool ok = opened && OGGdecodeToChannel(ch) == 1;
+    if (opened && !ok) DBGprint("Sound Load Error:[%s] no sound could be decoded\n", path);
     OGGclose(ch);
     return ok && (m != Mode::Play || playStatic(ch, l, r, loopStart));
 }
@@ -153,17 +155,19 @@ SNDFormat cascade(bool music, char* path, size_t cap, int32_t ch, SNDFormat f, i
     auto stop = [&] { music ? (void)SNDstopBgm() : (void)SNDstopChannel(ch); };
     const bool keep = music && m == Mode::Play;
     if (!music && m == Mode::PlayLoaded && f == 4) f = 3;  // the loaded sound is a static buffer
+    bool oggFailed = false;  // named already: the WAV tried after it need not be there
     if (limit >= 4 && f == 4) {
         if (keep && musicSounds(4, path)) return 4;
         stop();
         if (oggStep(music, path, ch, m, loopStart, loopEnd, l, r)) return music ? 4 : 3;
         setExt(path, cap, "WAV");
         f = 3;
+        oggFailed = true;
     }
     if (limit >= 3 && f == 3) {
         if (keep && musicSounds(3, path)) return 3;
         stop();
-        bool ok = m == Mode::PlayLoaded ? !music || holdsFile(ch, path) : DSLloadTable(ch, path) != 0;
+        bool ok = m == Mode::PlayLoaded ? !music || holdsFile(ch, path) : DSLloadTable(ch, path, !oggFailed) != 0;
         if (ok && m != Mode::Load) {
             setStaticLoop(ch, loopStart, loopEnd);
             ok = playStatic(ch, l, r, loopStart);

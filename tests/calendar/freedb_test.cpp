@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -264,6 +265,19 @@ TEST(FreeDB, LoadCommand) {
     EXPECT_EQ(GlobalVars[105], 1);
     EXPECT_EQ(TBLsize(5), 12u + 40u);
     EXPECT_EQ(RDi32(FDBelement(5, nullptr, 0)), 1);
+}
+
+// A table that does not load is named once: a missing file in the game's own words, a
+// file that cannot become a table with why.
+TEST(FreeDB, ATableThatFailsToLoadIsNamedOnce) {
+    const std::string dir = FIXgameFolder();
+    FIXwrite(dir, "Dat/five.txt", FIXbytes("1\n2\n3\n4\n5\n"));
+    std::string out = FIXdebugOutput([] { CALLcmd("FreeDBCtrl", {100, 5, 1, "missing", 9, "%d", 1, 0}); });
+    EXPECT_EQ(out, "GLine Load Error:[missing]\n");
+    out = FIXdebugOutput([] { CALLcmd("FreeDBCtrl", {100, 5, 1, "five", 9, "%268435460s", 1, 0}); });
+    EXPECT_FALSE(TBLholds(5));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.rfind("GLine Load Error:[five] ", 0), 0u) << out;
 }
 
 TEST(FreeDB, PairProfiles) {

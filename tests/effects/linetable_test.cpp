@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include "cmdcall.h"
@@ -130,7 +131,9 @@ TEST(LineTable, LoadCommand) {
     // Nothing to load: the slot keeps its table and the variable gets 0.
     for (const char* name : {"missing", "empty"}) {
         GlobalVars[42] = 9;
-        CALLcmd("LTblLoad", {6, name, 42});
+        const std::string out = FIXdebugOutput([&] { CALLcmd("LTblLoad", {6, name, 42}); });
+        EXPECT_EQ(out.rfind(std::string("LTbl Load Error:[") + name + "] ", 0), 0u) << out;  // named once
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_EQ(GlobalVars[42], 0) << name;
         EXPECT_EQ(TBLsize(6), 64u) << name;
     }

@@ -204,3 +204,24 @@ TEST(Mask, SettingsComeFromTheEnvironmentWithShiftsChecked) {
     EXPECT_LT(d.shiftR, 32u);
     EXPECT_LT(d.shiftL, 32u);
 }
+
+// KESTREL_WRITE_SEEDS=<fuzz/corpus> writes the scrambler target's seeds: a key byte (0,
+// the built-in key word) before blocks the scrambler made, of sizes about its word and
+// trailer boundaries, and one under another key word.
+TEST(MaskSeeds, WriteFuzzSeedsWhenAsked) {
+    const char* dir = std::getenv("KESTREL_WRITE_SEEDS");
+    if (!dir || !*dir) GTEST_SKIP() << "KESTREL_WRITE_SEEDS not set";
+    const std::string d = std::string(dir) + "/maskremove";
+    auto seed = [&](const std::string& name, uint8_t key, uint32_t n) {
+        MASKreset();
+        MASKsetWord1(key ? key * 0x01010101u : MASKsettings().word1);
+        std::vector<uint8_t> b(MASKscrambledSize(n) + 1, 0);
+        b[0] = key;
+        for (uint32_t i = 0; i < n; i++) b[1 + i] = (uint8_t)(i * 37 + 11);
+        uint32_t size = n;
+        ASSERT_EQ(MASKapply(b.data() + 1, &size, 0), 1);
+        FIXwrite(d, name, b);
+    };
+    for (uint32_t n : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 64u}) seed("size" + std::to_string(n), 0, n);
+    seed("key5a", 0x5A, 21);
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <png.h>
 #include <zlib.h>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "graphics/picture.h"
 #include "graphics/surface.h"
 #include "harness.h"
+#include "fixtures.h"
 #include "picwriter.h"
 #include "platform/platform.h"
 
@@ -163,7 +165,10 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
         SCOPED_TRACE(c.what);
         fill(5, 7, 7, 0x12345678);
         put("bad.bmp", c.bytes);
-        EXPECT_EQ(DXGLloadSurf(5, "bad.bmp", 0), 0);
+        // Named once, with why, to the debug printer.
+        const std::string out = FIXdebugOutput([] { EXPECT_EQ(DXGLloadSurf(5, "bad.bmp", 0), 0); });
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("bad.bmp] "), std::string::npos) << out;
         ASSERT_TRUE(SurfaceTable[5]);
         if (c.created) {
             EXPECT_EQ(pixels(5), std::vector<uint32_t>((size_t)SurfaceTable[5]->width * SurfaceTable[5]->height, 0));
@@ -173,7 +178,8 @@ TEST_F(Pictures, HostilePicturesAreRefusedCleanly) {
             EXPECT_EQ(*DXGLpixel(SurfaceTable[5], 6, 6), 0x12345678u);
         }
     }
-    EXPECT_EQ(DXGLloadSurf(5, "missing.bmp", 0), 0);
+    const std::string out = FIXdebugOutput([] { EXPECT_EQ(DXGLloadSurf(5, "missing.bmp", 0), 0); });
+    EXPECT_EQ(out, "DXGLloadSurf:Surface Load Error:[missing.bmp]\n");
     EXPECT_EQ(DXGLloadSurf(5, nullptr, 0), 0);
 }
 
@@ -184,7 +190,9 @@ TEST_F(Pictures, FilesLargerThanAnyPictureAreRefusedUnread) {
     put("huge.bmp", BMPimage(1, 1, 32, {0xFF102030}));
     std::filesystem::resize_file(dir + "/Graph/huge.bmp", 300u << 20);
     WorkBytes = 0;
-    EXPECT_EQ(DXGLloadSurf(5, "huge.bmp", 0), 0);
+    const std::string out = FIXdebugOutput([] { EXPECT_EQ(DXGLloadSurf(5, "huge.bmp", 0), 0); });
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;  // named once
+    EXPECT_NE(out.find("huge.bmp] is larger"), std::string::npos) << out;
     EXPECT_LT(WorkBytes, 1u << 20);  // the look-ups, not the bytes
     EXPECT_FALSE(DXGLisSurf(5));
     // A file longer than its picture needs is still read.
@@ -349,6 +357,37 @@ TEST_F(Pictures, NamesKeepWholeNames) {
     EXPECT_EQ(std::string(PICnameGet(1000, 0)), "");
     PICnameClear(5);
     EXPECT_EQ(std::string(PICnameGet(5, 0)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// KESTREL_WRITE_SEEDS=<fuzz/corpus> writes the PNG target's seeds: small pictures of
+// every colour type the loader expands, and a BMP, which the loader tries when the
+// bytes are no PNG.
+TEST(PictureSeeds, WriteFuzzSeedsWhenAsked) {
+    const char* dir = std::getenv("KESTREL_WRITE_SEEDS");
+    if (!dir || !*dir) GTEST_SKIP() << "KESTREL_WRITE_SEEDS not set";
+    const std::string d = std::string(dir) + "/png";
+    auto ramp = [](int n, int top) {
+        std::vector<uint16_t> v;
+        for (int i = 0; i < n; i++) v.push_back((uint16_t)(i * 7 % (top + 1)));
+        return v;
+    };
+    FIXwrite(d, "grey1", PNGimage(pngOf(9, 3, PNG_COLOR_TYPE_GRAY, 1, ramp(27, 1))));
+    FIXwrite(d, "grey2_ramp", PNGimage(pngOf(3, 2, PNG_COLOR_TYPE_GRAY, 2, ramp(6, 3))));
+    FIXwrite(d, "grey8_ramp", PNGimage(pngOf(3, 2, PNG_COLOR_TYPE_GRAY, 8, ramp(6, 255))));
+    FIXwrite(d, "grey16", PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_GRAY, 16, ramp(4, 65535))));
+    FIXwrite(d, "greyalpha_ramp", PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, ramp(8, 255))));
+    FIXwrite(d, "palette4", PNGimage(pngOf(5, 2, PNG_COLOR_TYPE_PALETTE, 4, ramp(10, 2), {255, 0, 0, 0, 255, 0, 0, 0, 255})));
+    FIXwrite(d, "palette_trns_ramp",
+             PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0}, {255, 0, 0, 0, 0, 255}, {128})));
+    FIXwrite(d, "rgb8", PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_RGB, 8, ramp(12, 255))));
+    FIXwrite(d, "rgb16_ramp", PNGimage(pngOf(2, 1, PNG_COLOR_TYPE_RGB, 16, ramp(6, 65535))));
+    FIXwrite(d, "rgba_interlaced_ramp", PNGimage(pngOf(9, 9, PNG_COLOR_TYPE_RGBA, 8, ramp(324, 255), {}, {}, true)));
+    FIXwrite(d, "rgba16", PNGimage(pngOf(2, 2, PNG_COLOR_TYPE_RGBA, 16, ramp(16, 65535))));
+    FIXwrite(d, "bmp24", BMPimage(3, 2, 24, {1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace

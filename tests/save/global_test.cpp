@@ -2,6 +2,7 @@
 // the round trip, the files refused, the write switch and the coalesced writes.
 #include "save/global.h"
 #include "save/savename.h"
+#include "save/slotsave.h"
 #include "cmdcall.h"
 #include "fixtures.h"
 #include "harness.h"
@@ -13,9 +14,13 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct GlobalSaveTest : ::testing::Test {
@@ -239,6 +244,52 @@ TEST_F(GlobalSaveTest, FoldersAreCreatedWhenWriting) {
     CALLcmd("IFNameSet", {0, "Data\\Sys", "gbl", "dat", "ZAM1G100"});
     CALLcmd("ISaveGbl", {});
     EXPECT_TRUE(std::filesystem::exists(dir + "/Data/Sys/gbl.dat"));
+}
+
+// Each way a save file cannot be written: the write fails, the file as it was stays
+// byte for byte, and the debug printer names the file and the system's reason.
+TEST_F(GlobalSaveTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
+    ASSERT_TRUE(SAVwriteSlot(9));
+    const Bytes earlier = FIXread(dir + "/Save/Zam_s09.dat");
+    ASSERT_EQ(earlier.size(), kSlotFileSize);
+
+    // Save a file: nothing can be made in it.
+    FIXwrite(dir, "Other", FIXbytes("not a folder"));
+    CALLcmd("IFNameSet", {1, "Other", "Zam_s", "dat", "ZAM1S100"});
+    std::string out = FIXdebugOutput([] { EXPECT_FALSE(SAVwriteSlot(9)); });
+    EXPECT_EQ(out, std::string("Save Write Error:[Other\\Zam_s09.dat] ") + std::strerror(ENOTDIR) + "\n");
+    EXPECT_EQ(FIXread(dir + "/Other"), FIXbytes("not a folder"));
+
+    // A read-only folder (root writes into it all the same).
+    SAVresetNames();
+    if (geteuid() != 0) {
+        chmod((dir + "/Save").c_str(), 0555);
+        out = FIXdebugOutput([] { CALLcmd("ISave", {9}); });
+        chmod((dir + "/Save").c_str(), 0755);
+        EXPECT_EQ(out, std::string("Save Write Error:[Save\\Zam_s09.dat] ") + std::strerror(EACCES) + "\n");
+    }
+    EXPECT_EQ(FIXread(dir + "/Save/Zam_s09.dat"), earlier);
+    EXPECT_TRUE(SAVwriteSlot(9));
+}
+
+// The global save is written once a tick while a change is pending: a write that keeps
+// failing is named once, stays pending and is written once it can be.
+TEST_F(GlobalSaveTest, AGlobalSaveThatCannotBeWrittenIsNamedOnceAndWrittenLater) {
+    std::filesystem::create_directories(dir + "/Zam_gbl.dat");
+    std::string out = FIXdebugOutput([] {
+        CALLcmd("ISaveGbl", {});
+        for (int32_t n = 0; n < 3; n++) {
+            SAVsetGlobalValue(40, n + 1);
+            EXPECT_EQ(SAVflushGlobal(), 0);
+        }
+    });
+    EXPECT_EQ(out, std::string("Save Write Error:[Zam_gbl.dat] ") + std::strerror(EISDIR) + "\n");
+    std::filesystem::remove(dir + "/Zam_gbl.dat");
+    out = FIXdebugOutput([] { EXPECT_EQ(SAVflushGlobal(), 1); });
+    EXPECT_EQ(out, "");
+    SAVresetGlobal();
+    ASSERT_EQ(SAVreadGlobal(), 1);
+    EXPECT_EQ(SAVgetGlobalValue(40), 3);
 }
 
 // KESTREL_WRITE_SEEDS=<fuzz/corpus> writes the global-save reader's seeds.

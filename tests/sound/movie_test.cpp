@@ -12,6 +12,7 @@
 #include "moviefake.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <cstring>
@@ -391,4 +392,13 @@ TEST_F(Movie, WindowOfNoSizePlacesStreamsByTheMoviesOwn) {
     ASSERT_EQ(movieOf(0)->sources.size(), 2u);
     for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(movieOf(0)->sources[1].rect[i], expect[i]) << i;
 }
+// A movie file that cannot be played is named once, as the movie the script asked for.
+TEST_F(Movie, AMovieThatCannotBePlayedIsNamedOnce) {
+    MVFrefuseOpen = true;
+    const std::string out = FIXdebugOutput([] { MOVload(1, "op", 3, 0, 0, -1, -1, 1, 0, 0, -1, -1); });
+    EXPECT_EQ(MVFopenCount(), 0);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.rfind("Movie Load Error:[Movie\\op.MPG] ", 0), 0u) << out;
+}
+
 }  // namespace

@@ -282,3 +282,42 @@ TEST_F(SndPlay, VoiceWaitAsksTheListedChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sound that fails to load is named once, as the file that failed: a broken Ogg is
+// named as the Ogg also when the WAV of its name is tried after it.
+TEST_F(SndPlay, ABrokenSoundIsNamedOnceAsTheFileThatFailed) {
+    Bytes cut = OGGfile(2, 44100, SNDSCENEsine(44100, 2, 441, 4410, 8000));
+    cut.resize(120);  // the headers cut short
+    FIXwrite(dir, "Sound/bgm.ogg", FIXbytes("not an ogg file"));
+    FIXwrite(dir, "Sound/bgm2.ogg", cut);
+    wav("Sound/bgm2.WAV", 2205);
+    FIXwrite(dir, "Sound/01_00009.ogg", cut);
+    FIXwrite(dir, "Sound/SEz.WAV", FIXbytes("RIFF\x10\0\0\0WAVEfmt \x04\0\0\0\x01\0\x01\0"));
+    const struct {
+        const char* name;
+        bool music;
+        SNDFormat reached;
+        const char* named;  // the file the one line names
+    } cases[] = {
+        {"bgm", true, 0, "Sound\\bgm.ogg"},
+        {"bgm2", true, 3, "Sound\\bgm2.ogg"},
+        {"01_00009", false, 0, "Sound\\01_00009.ogg"},
+        {"SEz", false, 0, "Sound\\SEz.WAV"},
+    };
+    for (const auto& c : cases) {
+        SNDFormat f = 0;
+        const std::string out = FIXdebugOutput([&] {
+            f = c.music ? SNDplayBgm(c.name, 0, -1, -1, 100, 100) : SNDplayChannel(c.name, 5, -1, -1, 100, 100);
+        });
+        EXPECT_EQ(f, c.reached) << c.name;
+        const std::string head = std::string("Sound Load Error:[") + c.named + "] ";
+        EXPECT_EQ(out.compare(0, head.size(), head), 0) << out;
+        EXPECT_GT(out.size(), head.size() + 1) << "a reason: " << out;  // and why
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(out.back(), '\n') << out;
+    }
+}
+
+}  // namespace

@@ -130,6 +130,23 @@ TEST(SoundSeeds, WriteFuzzSeedsWhenAsked) {
           WAVriff({WAVchunk("LIST", SndBytes(4, 0)),
                    WAVchunk("fmt ", WAVfmtBody(0xFFFE, 4, 48000, 16, -1, WAVextensible(16, 0x33, true))),
                    WAVchunk("data", WAVpcm(SNDtone(4, 16, 48000), 16))}));
+    // Near those: more channels and depths, chunks in other places, headers at their limits.
+    write(d + "/wave/stereo8.wav", WAVfile(2, 22050, 8, SNDtone(2, 32, 22050)));
+    write(d + "/wave/mono16_one_frame.wav", WAVfile(1, 8000, 16, SNDtone(1, 1, 8000)));
+    write(d + "/wave/six16_extensible.wav",
+          WAVriff({WAVchunk("fmt ", WAVfmtBody(0xFFFE, 6, 44100, 16, -1, WAVextensible(16, 0x3F, true))),
+                   WAVchunk("data", WAVpcm(SNDtone(6, 8, 44100), 16))}));
+    write(d + "/wave/eight8_extensible.wav",
+          WAVriff({WAVchunk("fmt ", WAVfmtBody(0xFFFE, 8, 11025, 8, -1, WAVextensible(8, 0xFF, true))),
+                   WAVchunk("data", WAVpcm(SNDtone(8, 8, 11025), 8))}));
+    write(d + "/wave/odd_chunks.wav",
+          WAVriff({WAVchunk("JUNK", SndBytes(3, 0)), WAVchunk("fmt ", WAVfmtBody(1, 2, 32000, 16)),
+                   WAVchunk("LIST", SndBytes(5, 1)), WAVchunk("data", WAVpcm(SNDtone(2, 40, 32000), 16))}));
+    write(d + "/wave/data_before_fmt.wav",
+          WAVriff({WAVchunk("data", WAVpcm(SNDtone(1, 8, 22050), 16)), WAVchunk("fmt ", WAVfmtBody(1, 1, 22050, 16)),
+                   WAVchunk("data", WAVpcm(SNDtone(1, 8, 22050), 16))}));
+    write(d + "/wave/data_size_past_end.wav",
+          WAVriff({WAVchunk("fmt ", WAVfmtBody(1, 1, 44100, 16)), WAVchunk("data", WAVpcm(SNDtone(1, 8, 44100), 16), 4096)}));
     write(d + "/oggopen/mono.ogg", OGGfile(1, 22050, SNDtone(1, 2000, 22050), 0.0f));
     write(d + "/oggopen/stereo.ogg", OGGfile(2, 44100, SNDtone(2, 3000, 44100), 0.0f));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 void FIXwrite(const std::string& dir, const std::string& relative, const Bytes& data) {
     const std::filesystem::path p = std::filesystem::path(dir) / relative;
@@ -41,4 +42,24 @@ void FIXgameKeyWords() {
     MASKreset();
     MASKsetMode1(0);
     MASKsetWord1(MASKsettings().word1);
+}
+
+std::string FIXdebugOutput(const std::function<void()>& f) {
+    // Standard error goes into a temporary file while f runs.
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    const int saved = dup(2);
+    if (!capture || saved < 0) std::abort();
+    dup2(fileno(capture), 2);
+    setenv("KESTREL_DEBUG", "1", 1);
+    f();
+    unsetenv("KESTREL_DEBUG");
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string out;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;) out += (char)c;
+    std::fclose(capture);
+    return out;
 }

@@ -1,6 +1,7 @@
 // Small fixture helpers: files written into a host folder, archives built in code.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "files/fpkwrite.h"
@@ -18,3 +19,5 @@ std::string FIXgameFolder();
 // The scrambler set as start-up sets it for the game: both modes and key words reset,
 // then key word 1 the built-in one.
 void FIXgameKeyWords();
+// What the engine's debug printer prints (KESTREL_DEBUG=1) while f runs.
+std::string FIXdebugOutput(const std::function<void()>& f);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <csignal>
 #include <ctime>
 
 namespace {
@@ -32,7 +33,33 @@ int g_deskW = 1024, g_deskH = 768;
 PLTrect g_work{0, 0, 1024, 768};
 int g_refuseFullscreen;
 
-int hlInit() {
+// SIGTERM, SIGINT and SIGHUP end a run as a close from outside does, at the next pump:
+// the frame (and a save being written) completes and the engine shuts down normally.
+volatile std::sig_atomic_t g_signalled;
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_previous[3];
+bool g_handling;
+
+void onEndSignal(int) { g_signalled = 1; }
+
+void catchEndSignals() {
+    if (g_handling) return;
+    struct sigaction a {};
+    a.sa_handler = onEndSignal;
+    a.sa_flags = SA_RESTART;  // a write in progress goes on
+    sigemptyset(&a.sa_mask);
+    for (int i = 0; i < 3; i++) sigaction(kEndSignals[i], &a, &g_previous[i]);
+    g_handling = true;
+}
+
+void releaseEndSignals() {
+    if (!g_handling) return;
+    for (int i = 0; i < 3; i++) sigaction(kEndSignals[i], &g_previous[i], nullptr);
+    g_handling = false;
+    g_signalled = 0;
+}
+
+void resetState() {
     g_now = 0;
     g_localBaseSec = kLocalStart;
     g_localBaseMs = 0;
@@ -50,10 +77,21 @@ int hlInit() {
     g_pointer = HLpointerState{};
     HLaudioReset();
     g_refuseFullscreen = 0;
+}
+
+int hlInit() {
+    catchEndSignals();
+    resetState();
     return 1;
 }
 
+void hlShutdown() { releaseEndSignals(); }
+
 void hlPump() {
+    if (g_signalled && g_handle) {
+        g_signalled = 0;
+        PLTpostMessage(g_handle, PLTM_CLOSE, 0, 0);
+    }
     // Only what was queued before this pump: an event may queue more for the next.
     size_t n = g_input.size();
     for (size_t i = 0; i < n && !g_input.empty(); i++) {
@@ -183,7 +221,7 @@ void hlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrect
 }
 
 const PLTbackend kHeadless = {
-    "headless",      hlInit,        nullptr,         hlNow,           hlSleep,          hlIdle,
+    "headless",      hlInit,        hlShutdown,       hlNow,           hlSleep,          hlIdle,
     hlPump,          hlWindowCreate, hlWindowDestroy, hlWindowShow,   hlWindowMove,     hlWindowSetTitle,
     hlMessageBox,    hlDisplayOpen, hlDisplayClose,  hlPresent,       hlSetVsync,       hlWindowRects,
     hlDesktop,       hlWarp,        hlTextInputOpen, hlTextInputRect, hlCursorMake,     nullptr,
@@ -220,7 +258,7 @@ const HLpresentLog& HLpresents() { return g_presents; }
 void HLrefuseFullscreen(int refuse) { g_refuseFullscreen = refuse; }
 
 void HLreset() {
-    hlInit();
+    resetState();
     g_input.clear();
     g_deskW = 1024;
     g_deskH = 768;
