@@ -25,8 +25,10 @@ char g_callLabel[256];
 
 int32_t slotOf(int32_t v) { return (int32_t)((uint32_t)v & 0xFFFFFFu); }
 
+}  // namespace
+
 // Reads and checks a slot file: exact size, trailer, checksum and magic, in that order.
-bool readFile(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
+bool SAVreadSlotFile(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
     char path[kSavePathMax];
     uint8_t magic[8];
     SAVmakeName(path, magic, slot, 0);
@@ -45,6 +47,8 @@ bool readFile(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
     FILEfree(data);
     return ok;
 }
+
+namespace {
 
 bool writeFile(int32_t slot) {
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kSlotFileSize]());
@@ -89,7 +93,7 @@ bool SAVreadSlot(int32_t slot, SaveStateImage* image, uint16_t stamp[6]) {
     static SaveStateImage scratch;
     if (!image) image = &scratch;
     const bool read = (uint32_t)slot & kSlotRingBit ? SAVreadRingEntry(slot, image, stamp)
-                                                    : readFile(slotOf(slot), image, stamp);
+                                                    : SAVreadSlotFile(slotOf(slot), image, stamp);
     // A slot whose image a load would refuse is no save: the save screen shows it empty.
     return read && PAGEimageLoads(*image);
 }
@@ -100,7 +104,7 @@ int32_t SAVperformLoad() {
     VmRequests &= ~(1u << 24);
     if ((uint32_t)slot & kSlotRingBit) return SAVloadRingEntry(slot);
     static SaveStateImage image;
-    if (!readFile(slot, &image, nullptr)) return 0;
+    if (!SAVreadSlotFile(slot, &image, nullptr)) return 0;
     const int32_t ok = PAGErestoreState(image);
     if (ok) SAVemptyRing();
     return ok;

@@ -18,6 +18,9 @@ uint32_t SAVimageChecksum(const SaveStateImage& image);
 // false for an empty or invalid slot, and for one whose image a load would refuse.
 // Bit 23 reads a memory-ring entry.
 bool SAVreadSlot(int32_t slot, SaveStateImage* image, uint16_t stamp[6]);
+// The slot file alone (bits 0-23 of slot): whole, of the exact size, with a true
+// trailer, checksum and magic; what it holds is not checked.
+bool SAVreadSlotFile(int32_t slot, SaveStateImage* image, uint16_t stamp[6]);
 
 // Writes the state image into the slot file (bits 0-23 of slot); false, with the file
 // and the reason given to the debug printer, when the file could not be written.

@@ -61,12 +61,12 @@ TEST(HeadlessSignals, EndTheRunNormallyAndFinishTheSave) {
             << c.name << ": " << (WIFSIGNALED(status) ? "killed by signal " : "status ")
             << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
         EXPECT_EQ(strays(game + "/Save"), "") << c.name;
-        // The slot is a whole save the engine takes.
+        // The slot is a whole save file (the game saves no page, so it is not one to load).
         PLTsetGameFolder(game.c_str());
         FIXgameKeyWords();
         SAVresetNames();
         static SaveStateImage image;
-        EXPECT_TRUE(SAVreadSlot(9, &image, nullptr)) << c.name;
+        EXPECT_TRUE(SAVreadSlotFile(9, &image, nullptr)) << c.name;
     }
 }
 
