@@ -1,0 +1,151 @@
+#include "platform/scale.h"
+
+#include <algorithm>
+#include <cstring>
+
+int PLTcopyChanged(const uint32_t* page, int pitchBytes, int w, int h, PLTrect r, uint32_t* screen, int screenW,
+                   int screenH, int dx, int dy, PLTrect* out, int max) {
+    const PLTrect c = PLTpresentClip(r, w, h, screenW, screenH, dx, dy);
+    if (c.right <= c.left || c.bottom <= c.top || max <= 0) return 0;
+    const size_t pitch = (size_t)pitchBytes / 4;
+    const int n = c.right - c.left;
+    int count = 0;
+    // Changes are gathered in bands of rows; a band's changed rows make one rectangle,
+    // joined to the one above when they touch and overlap.
+    constexpr int kBand = 16;
+    for (int top = c.top; top < c.bottom; top += kBand) {
+        const int bottom = std::min(top + kBand, c.bottom);
+        int x0 = n, x1 = 0, y0 = -1, y1 = -1;
+        for (int y = top; y < bottom; y++) {
+            const uint32_t* s = page + (size_t)y * pitch + c.left;
+            uint32_t* d = screen + (size_t)(y + dy) * screenW + (c.left + dx);
+            if (std::memcmp(s, d, (size_t)n * 4) == 0) continue;
+            int a = 0, b = n;
+            while (s[a] == d[a]) a++;
+            while (s[b - 1] == d[b - 1]) b--;
+            std::memcpy(d + a, s + a, (size_t)(b - a) * 4);
+            x0 = std::min(x0, a), x1 = std::max(x1, b);
+            if (y0 < 0) y0 = y;
+            y1 = y + 1;
+        }
+        if (y0 < 0) continue;
+        PLTrect band{c.left + dx + x0, y0 + dy, c.left + dx + x1, y1 + dy};
+        if (count > 0) {
+            PLTrect& last = out[count - 1];
+            const bool touch = last.bottom == band.top && last.left < band.right && band.left < last.right;
+            if (touch || count == max) {
+                last = PLTrect{std::min(last.left, band.left), std::min(last.top, band.top),
+                               std::max(last.right, band.right), std::max(last.bottom, band.bottom)};
+                continue;
+            }
+        }
+        out[count++] = band;
+    }
+    return count;
+}
+
+void PLTscalerSet(PLTscaler* s, int pageW, int pageH, const PLTrect& place) {
+    s->pageW = pageW;
+    s->pageH = pageH;
+    s->place = place;
+    const int64_t W = std::max(place.right - place.left, 0), H = std::max(place.bottom - place.top, 0);
+    s->factor = 0;
+    if (pageW > 0 && pageH > 0 && W > 0 && W % pageW == 0 && H % pageH == 0 && W / pageW == H / pageH)
+        s->factor = (int)(W / pageW);
+    // Window pixel i samples the page at (i + 0.5) * page / window - 0.5: between page
+    // pixels p and p + 1 with the weight f of p + 1.
+    auto table = [](int64_t window, int64_t size, std::vector<int32_t>* at, std::vector<uint16_t>* weight) {
+        at->assign((size_t)window, 0);
+        weight->assign((size_t)window, 0);
+        for (int64_t i = 0; i < window; i++) {
+            const int64_t num = (2 * i + 1) * size - window;  // the position times 2 * window
+            int64_t p = 0, f = 0;
+            if (num > 0) {
+                p = num / (2 * window);
+                f = (num % (2 * window)) * 256 / (2 * window);
+            }
+            if (p >= size - 1) p = size - 1, f = 0;
+            (*at)[(size_t)i] = (int32_t)p;
+            (*weight)[(size_t)i] = (uint16_t)f;
+        }
+    };
+    if (s->factor == 0 && pageW > 0 && pageH > 0) {
+        table(W, pageW, &s->col, &s->colW);
+        table(H, pageH, &s->row, &s->rowW);
+    } else {
+        s->col.clear(), s->row.clear(), s->colW.clear(), s->rowW.clear();
+    }
+}
+
+PLTrect PLTscaledRect(const PLTscaler& s, const PLTrect& r) {
+    const PLTrect& p = s.place;
+    const int64_t W = p.right - p.left, H = p.bottom - p.top;
+    if (s.pageW <= 0 || s.pageH <= 0 || W <= 0 || H <= 0) return PLTrect{0, 0, 0, 0};
+    int64_t l, t, rt, b;
+    if (s.factor > 0) {
+        l = (int64_t)r.left * s.factor, t = (int64_t)r.top * s.factor;
+        rt = (int64_t)r.right * s.factor, b = (int64_t)r.bottom * s.factor;
+    } else {
+        // A window pixel reads the page pixel at or left of its sample and the next one:
+        // a change reaches from one page pixel before it to one after, rounded outward.
+        auto lo = [](int64_t v, int64_t win, int64_t size) {
+            const int64_t n = (v - 1) * win;
+            return n >= 0 ? n / size : -((-n + size - 1) / size);
+        };
+        auto hi = [](int64_t v, int64_t win, int64_t size) { return ((v + 1) * win + size - 1) / size; };
+        l = lo(r.left, W, s.pageW), t = lo(r.top, H, s.pageH);
+        rt = hi(r.right, W, s.pageW), b = hi(r.bottom, H, s.pageH);
+    }
+    PLTrect d{(int)std::clamp<int64_t>(p.left + l, p.left, p.right), (int)std::clamp<int64_t>(p.top + t, p.top, p.bottom),
+              (int)std::clamp<int64_t>(p.left + rt, p.left, p.right),
+              (int)std::clamp<int64_t>(p.top + b, p.top, p.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top || d.right <= d.left || d.bottom <= d.top) return PLTrect{0, 0, 0, 0};
+    return d;
+}
+
+namespace {
+// a and b mixed, b with the weight f of 256, per byte.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t g = 256 - f;
+    const uint32_t rb = (((a & 0xFF00FFu) * g + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+    const uint32_t ga = ((((a >> 8) & 0xFF00FFu) * g + ((b >> 8) & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+    return rb | ga << 8;
+}
+}  // namespace
+
+void PLTscaleDraw(const PLTscaler& s, const uint32_t* page, const PLTrect& d0, uint32_t* window, int windowPitchBytes) {
+    const PLTrect& p = s.place;
+    const PLTrect d{std::max(d0.left, p.left), std::max(d0.top, p.top), std::min(d0.right, p.right),
+                    std::min(d0.bottom, p.bottom)};
+    if (d.right <= d.left || d.bottom <= d.top || s.pageW <= 0 || s.pageH <= 0) return;
+    const size_t wp = (size_t)windowPitchBytes / 4, pw = (size_t)s.pageW;
+    if (s.factor == 1) {
+        for (int y = d.top; y < d.bottom; y++)
+            std::memcpy(window + (size_t)y * wp + d.left, page + (size_t)(y - p.top) * pw + (d.left - p.left),
+                        (size_t)(d.right - d.left) * 4);
+        return;
+    }
+    if (s.factor > 1) {
+        const int k = s.factor;
+        for (int y = d.top; y < d.bottom; y++) {
+            const uint32_t* src = page + (size_t)((y - p.top) / k) * pw;
+            uint32_t* o = window + (size_t)y * wp;
+            for (int x = d.left; x < d.right; x++) o[x] = src[(x - p.left) / k];
+        }
+        return;
+    }
+    for (int y = d.top; y < d.bottom; y++) {
+        const size_t j = (size_t)(y - p.top);
+        const uint32_t* r0 = page + (size_t)s.row[j] * pw;
+        const uint32_t* r1 = page + (size_t)std::min(s.row[j] + 1, s.pageH - 1) * pw;
+        const uint32_t fy = s.rowW[j];
+        uint32_t* o = window + (size_t)y * wp;
+        for (int x = d.left; x < d.right; x++) {
+            const size_t i = (size_t)(x - p.left);
+            const int32_t a = s.col[i], b = std::min(a + 1, s.pageW - 1);
+            const uint32_t fx = s.colW[i];
+            const uint32_t top = mix(r0[a], r0[b], fx);
+            o[x] = fy ? mix(top, mix(r1[a], r1[b], fx), fy) : top;
+        }
+    }
+}
