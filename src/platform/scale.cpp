@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int PLTcopyChanged(const uint32_t* page, int pitchBytes, int w, int h, PLTrect r, uint32_t* screen, int screenW,
                    int screenH, int dx, int dy, PLTrect* out, int max) {
@@ -72,8 +75,11 @@ void PLTscalerSet(PLTscaler* s, int pageW, int pageH, const PLTrect& place) {
     if (s->factor == 0 && pageW > 0 && pageH > 0) {
         table(W, pageW, &s->col, &s->colW);
         table(H, pageH, &s->row, &s->rowW);
+        s->colPair.resize((size_t)W * 8);
+        for (size_t i = 0; i < (size_t)W; i++)
+            for (int k = 0; k < 8; k++) s->colPair[i * 8 + k] = (uint16_t)(k < 4 ? 256 - s->colW[i] : s->colW[i]);
     } else {
-        s->col.clear(), s->row.clear(), s->colW.clear(), s->rowW.clear();
+        s->col.clear(), s->row.clear(), s->colW.clear(), s->rowW.clear(), s->colPair.clear();
     }
 }
 
@@ -111,6 +117,45 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t f) {
     const uint32_t ga = ((((a >> 8) & 0xFF00FFu) * g + ((b >> 8) & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
     return rb | ga << 8;
 }
+
+// Two rows mixed with one weight: out = t + (b - t) * f / 256 per byte, as mix().
+void mixRows(uint32_t* __restrict o, const uint32_t* __restrict t, const uint32_t* __restrict b, int n, uint32_t f) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), wf = _mm_set1_epi16((short)f), wg = _mm_set1_epi16((short)(256 - f));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128((const __m128i*)(t + i)), c = _mm_loadu_si128((const __m128i*)(b + i));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wg),
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), wf)), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wg),
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), wf)), 8);
+        _mm_storeu_si128((__m128i*)(o + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; i++) o[i] = mix(t[i], b[i], f);
+}
+
+// One page row filtered across into out: window columns first to first + n.
+void mixAcross(uint32_t* __restrict out, const uint32_t* __restrict r, const PLTscaler& s, size_t first, int n) {
+    const int32_t* col = s.col.data() + first;
+    const uint16_t* w = s.colW.data() + first;
+    int i = 0;
+#if defined(__SSE2__)
+    // Pixel p and p + 1 are read as one pair; the page's last column has no pair.
+    const __m128i zero = _mm_setzero_si128();
+    const uint16_t* pairs = s.colPair.data() + 8 * first;
+    for (; i + 2 <= n && col[i + 1] < s.pageW - 1; i += 2) {
+        const __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(r + col[i])), zero);
+        const __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(r + col[i + 1])), zero);
+        const __m128i m0 = _mm_mullo_epi16(p0, _mm_loadu_si128((const __m128i*)(pairs + 8 * i)));
+        const __m128i m1 = _mm_mullo_epi16(p1, _mm_loadu_si128((const __m128i*)(pairs + 8 * (i + 1))));
+        const __m128i s0 = _mm_add_epi16(m0, _mm_srli_si128(m0, 8)), s1 = _mm_add_epi16(m1, _mm_srli_si128(m1, 8));
+        const __m128i v = _mm_srli_epi16(_mm_unpacklo_epi64(s0, s1), 8);
+        _mm_storel_epi64((__m128i*)(out + i), _mm_packus_epi16(v, zero));
+    }
+#endif
+    for (; i < n; i++) out[i] = mix(r[col[i]], r[std::min(col[i] + 1, s.pageW - 1)], w[i]);
+}
 }  // namespace
 
 void PLTscaleDraw(const PLTscaler& s, const uint32_t* page, const PLTrect& d0, uint32_t* window, int windowPitchBytes) {
@@ -134,18 +179,38 @@ void PLTscaleDraw(const PLTscaler& s, const uint32_t* page, const PLTrect& d0, u
         }
         return;
     }
+    // Each page row is filtered across once into a row of the rectangle's width, then
+    // each window row mixes the two rows around its sample (the same weight across it).
+    const int n = d.right - d.left;
+    thread_local std::vector<uint32_t> rows[2];
+    rows[0].resize((size_t)n);
+    rows[1].resize((size_t)n);
+    int have[2] = {-1, -1};
+    auto across = [&](int sy, uint32_t* out) { mixAcross(out, page + (size_t)sy * pw, s, (size_t)(d.left - p.left), n); };
     for (int y = d.top; y < d.bottom; y++) {
         const size_t j = (size_t)(y - p.top);
-        const uint32_t* r0 = page + (size_t)s.row[j] * pw;
-        const uint32_t* r1 = page + (size_t)std::min(s.row[j] + 1, s.pageH - 1) * pw;
+        const int r0 = s.row[j], r1 = std::min(r0 + 1, s.pageH - 1);
         const uint32_t fy = s.rowW[j];
-        uint32_t* o = window + (size_t)y * wp;
-        for (int x = d.left; x < d.right; x++) {
-            const size_t i = (size_t)(x - p.left);
-            const int32_t a = s.col[i], b = std::min(a + 1, s.pageW - 1);
-            const uint32_t fx = s.colW[i];
-            const uint32_t top = mix(r0[a], r0[b], fx);
-            o[x] = fy ? mix(top, mix(r1[a], r1[b], fx), fy) : top;
+        if (have[0] != r0) {
+            if (have[1] == r0) {
+                std::swap(rows[0], rows[1]);
+                std::swap(have[0], have[1]);
+            } else {
+                across(r0, rows[0].data());
+                have[0] = r0;
+            }
         }
+        uint32_t* o = window + (size_t)y * wp + d.left;
+        const uint32_t* t = rows[0].data();
+        if (fy == 0) {
+            std::memcpy(o, t, (size_t)n * 4);
+            continue;
+        }
+        if (have[1] != r1) {
+            across(r1, rows[1].data());
+            have[1] = r1;
+        }
+        const uint32_t* b = rows[1].data();
+        mixRows(o, t, b, n, fy);
     }
 }

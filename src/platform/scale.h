@@ -24,6 +24,7 @@ struct PLTscaler {
     // the next, 0-256.
     std::vector<int32_t> col, row;
     std::vector<uint16_t> colW, rowW;
+    std::vector<uint16_t> colPair;  // per column: four times 256 - weight, four times the weight
 };
 void PLTscalerSet(PLTscaler* s, int pageW, int pageH, const PLTrect& place);
 // The window rectangle whose pixels page rectangle r reaches, cut to the place.
