@@ -1,6 +1,7 @@
 #include "graphics/surface.h"
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <new>
 #include "base/work.h"
 #include "graphics/blt.h"
@@ -98,6 +99,11 @@ int DXGLbackupSurf(int32_t index) {
     if (DXGLisHeapKind(s->kind)) return 1;  // heap pixels stay where they are
     const size_t row = (size_t)s->bytesPerPixel * (size_t)s->width;
     std::free(s->saved);
+    if ((size_t)s->pitch == row) {  // packed rows: the store itself is the saved copy
+        s->saved = s->pixels;
+        s->pixels = nullptr;
+        return 1;
+    }
     s->saved = (uint8_t*)std::calloc(row * (size_t)s->height, 1);
     if (!s->saved) return 0;
     for (int32_t y = 0; y < s->height; y++) std::memcpy(s->saved + row * y, s->pixels + (size_t)s->pitch * y, row);
@@ -123,7 +129,12 @@ int DXGLrestoreSurf(int32_t index) {
     }
     DXGLSurface* n = SurfaceTable[index];
     const size_t row = (size_t)old.bytesPerPixel * (size_t)old.width;
-    for (int32_t y = 0; y < n->height; y++) std::memcpy(n->pixels + (size_t)n->pitch * y, old.saved + row * y, row);
+    if ((size_t)n->pitch == row && n->height == old.height && n->bytesPerPixel == old.bytesPerPixel) {
+        std::swap(n->pixels, old.saved);  // the saved rows are the new store as they stand
+    } else {
+        for (int32_t y = 0; y < n->height; y++)
+            std::memcpy(n->pixels + (size_t)n->pitch * y, old.saved + row * y, row);
+    }
     std::free(old.saved);
     n->cellTableFlags = old.cellTableFlags;
     n->cellTable = old.cellTable;
