@@ -173,15 +173,18 @@ bool makeRenderer() {
     dropDisplay();
     uint32_t flags = S.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_ACCELERATED | flags);
-    if (!S.renderer || drawnByProcessor(S.renderer)) {
+    const bool accelerated = S.renderer != nullptr;
+    if (!accelerated || drawnByProcessor(S.renderer)) {
         dropDisplay();
-        S.soft = true;
-        if (!SDL_GetWindowSurface(S.window)) {
-            S.soft = false;
-            return false;
+        if (SDL_GetWindowSurface(S.window)) {
+            S.soft = true;
+            if (!S.overlays.empty()) uploadComposed();
+            return true;
         }
-        if (!S.overlays.empty()) uploadComposed();
-        return true;
+        // No window surface here (a window system without one): a renderer after all.
+        S.renderer = accelerated ? SDL_CreateRenderer(S.window, -1, SDL_RENDERER_ACCELERATED | flags)
+                                 : SDL_CreateRenderer(S.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!S.renderer) return false;
     }
     // B,G,R,x bytes in memory: the alpha byte is ignored.
     S.texture = SDL_CreateTexture(S.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, S.pageW, S.pageH);
@@ -668,8 +671,6 @@ int sdlInit() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"); // the engine leaves fullscreen itself
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
-    // The window surface is X11's own image, not an OpenGL texture drawn by the processor.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     bool chosen = asked && *asked;
     auto set = [](const char* name) {
@@ -696,6 +697,9 @@ int sdlInit() {
         SDL_Quit();
         return 0;
     }
+    // On X11 the window surface is the server's own image (shared memory), not an
+    // OpenGL texture that the processor may be drawing.
+    if (driver && !SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);  // none is fine
     SDL_StopTextInput();                   // the input method starts closed
     S.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
