@@ -20,7 +20,8 @@ struct Screen {
     std::vector<uint32_t> a, b, shown, window;
     PLTscaler scaler;
     int winW, winH;
-    Screen(int ww, int wh) : a((size_t)W * H), b((size_t)W * H), shown((size_t)W * H), window((size_t)ww * wh), winW(ww), winH(wh) {
+    Screen(int ww, int wh)
+        : a((size_t)W * H), b((size_t)W * H), shown((size_t)W * H), window((size_t)ww * wh), winW(ww), winH(wh) {
         for (size_t i = 0; i < a.size(); i++) a[i] = (uint32_t)(i * 2654435761u) & 0xFFFFFF;
         b = a;
         shown = a;

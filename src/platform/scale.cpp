@@ -102,9 +102,9 @@ PLTrect PLTscaledRect(const PLTscaler& s, const PLTrect& r) {
         l = lo(r.left, W, s.pageW), t = lo(r.top, H, s.pageH);
         rt = hi(r.right, W, s.pageW), b = hi(r.bottom, H, s.pageH);
     }
-    PLTrect d{(int)std::clamp<int64_t>(p.left + l, p.left, p.right), (int)std::clamp<int64_t>(p.top + t, p.top, p.bottom),
-              (int)std::clamp<int64_t>(p.left + rt, p.left, p.right),
-              (int)std::clamp<int64_t>(p.top + b, p.top, p.bottom)};
+    PLTrect d{
+        (int)std::clamp<int64_t>(p.left + l, p.left, p.right), (int)std::clamp<int64_t>(p.top + t, p.top, p.bottom),
+        (int)std::clamp<int64_t>(p.left + rt, p.left, p.right), (int)std::clamp<int64_t>(p.top + b, p.top, p.bottom)};
     if (r.right <= r.left || r.bottom <= r.top || d.right <= d.left || d.bottom <= d.top) return PLTrect{0, 0, 0, 0};
     return d;
 }
@@ -126,9 +126,11 @@ void mixRows(uint32_t* __restrict o, const uint32_t* __restrict t, const uint32_
     for (; i + 4 <= n; i += 4) {
         const __m128i a = _mm_loadu_si128((const __m128i*)(t + i)), c = _mm_loadu_si128((const __m128i*)(b + i));
         const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wg),
-                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), wf)), 8);
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), wf)),
+                                          8);
         const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wg),
-                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), wf)), 8);
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), wf)),
+                                          8);
         _mm_storeu_si128((__m128i*)(o + i), _mm_packus_epi16(lo, hi));
     }
 #endif
@@ -186,7 +188,9 @@ void PLTscaleDraw(const PLTscaler& s, const uint32_t* page, const PLTrect& d0, u
     rows[0].resize((size_t)n);
     rows[1].resize((size_t)n);
     int have[2] = {-1, -1};
-    auto across = [&](int sy, uint32_t* out) { mixAcross(out, page + (size_t)sy * pw, s, (size_t)(d.left - p.left), n); };
+    auto across = [&](int sy, uint32_t* out) {
+        mixAcross(out, page + (size_t)sy * pw, s, (size_t)(d.left - p.left), n);
+    };
     for (int y = d.top; y < d.bottom; y++) {
         const size_t j = (size_t)(y - p.top);
         const int r0 = s.row[j], r1 = std::min(r0 + 1, s.pageH - 1);

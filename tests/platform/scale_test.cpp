@@ -105,9 +105,7 @@ TEST(Scale, AnEdgeBetweenTwoColoursIsMixedAtOnePointSix) {
 TEST(Scale, RedrawingTheChangedRectanglesGivesTheWholeDrawing) {
     // Whatever changed on the page, drawing only the window rectangles the changes reach
     // leaves the window as drawing the whole page again would.
-    const struct {
-        int ww, wh;
-    } windows[] = {{1280, 1024}, {800, 600}, {1600, 1200}, {1000, 700}};
+    const struct { int ww, wh; } windows[] = {{1280, 1024}, {800, 600}, {1600, 1200}, {1000, 700}};
     const PLTrect edits[] = {{0, 0, 1, 1},       {799, 599, 800, 600}, {100, 268, 164, 332},
                              {401, 37, 402, 38}, {0, 300, 800, 301},   {2, 0, 3, 600}};
     for (const auto& w : windows) {
@@ -161,7 +159,8 @@ TEST(Scale, CopyChangedFindsWhatDiffersAndCopiesIt) {
                     if (sx >= 0 && sx < W && sy >= 0 && sy < H) want[(size_t)sy * W + sx] = 1;
                 }
         PLTrect out[4];
-        const int n = PLTcopyChanged(page.data(), W * 4, W, H, PLTrect{0, 0, W, H}, screen.data(), W, H, c.dx, c.dy, out, 4);
+        const int n =
+            PLTcopyChanged(page.data(), W * 4, W, H, PLTrect{0, 0, W, H}, screen.data(), W, H, c.dx, c.dy, out, 4);
         int missed = 0, extra = 0, stale = 0;
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++) {
@@ -192,7 +191,8 @@ TEST(Scale, CopyChangedWidensTheLastRectangleWhenOutOfRoom) {
     for (int k = 0; k < 10; k++) {
         const int x = k * 3, y = k * 20 + 1;
         bool covered = false;
-        for (int i = 0; i < n; i++) covered |= x >= out[i].left && x < out[i].right && y >= out[i].top && y < out[i].bottom;
+        for (int i = 0; i < n; i++)
+            covered |= x >= out[i].left && x < out[i].right && y >= out[i].top && y < out[i].bottom;
         EXPECT_TRUE(covered) << "change " << k;
     }
     EXPECT_TRUE(page == screen);

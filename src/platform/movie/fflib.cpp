@@ -33,7 +33,7 @@ bool open(Library& l) {
 bool load() {
     for (Library* l : {&g_avutil, &g_swresample, &g_swscale, &g_avcodec, &g_avformat})
         if (!open(*l)) return false;
-#define MV_FFMPEG_RESOLVE(lib, name)                                                   \
+#define MV_FFMPEG_RESOLVE(lib, name)                                                  \
     g_calls.name = reinterpret_cast<decltype(&::name)>(dlsym(g_##lib.handle, #name)); \
     if (!g_calls.name) return false;
     MV_FFMPEG_CALLS(MV_FFMPEG_RESOLVE)
