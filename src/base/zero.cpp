@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-void clear(void* p, size_t bytes, bool dense) {
+void MEMzero(void* p, size_t bytes) {
     static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
     const uintptr_t a = (uintptr_t)p, end = a + bytes;
     const uintptr_t first = (a + page - 1) & ~(page - 1), last = end & ~(page - 1);
@@ -18,11 +17,6 @@ void clear(void* p, size_t bytes, bool dense) {
         std::memset(p, 0, bytes);
         return;
     }
-    if (dense) madvise((void*)first, last - first, MADV_HUGEPAGE);  // a hint: refused is fine
     std::memset(p, 0, first - a);
     std::memset((void*)last, 0, end - last);
 }
-}  // namespace
-
-void MEMzero(void* p, size_t bytes) { clear(p, bytes, false); }
-void MEMzeroDense(void* p, size_t bytes) { clear(p, bytes, true); }

@@ -5,6 +5,3 @@
 #include <cstddef>
 
 void MEMzero(void* p, size_t bytes);
-// The same for a table that is written whole soon after (every tick walks it): its
-// pages are asked for as large pages, a few faults in place of one per 4 KB.
-void MEMzeroDense(void* p, size_t bytes);
