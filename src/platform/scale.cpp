@@ -37,8 +37,7 @@ int PLTcopyChanged(const uint32_t* page, int pitchBytes, int w, int h, PLTrect r
             PLTrect& last = out[count - 1];
             const bool touch = last.bottom == band.top && last.left < band.right && band.left < last.right;
             if (touch || count == max) {
-                last = PLTrect{std::min(last.left, band.left), std::min(last.top, band.top),
-                               std::max(last.right, band.right), std::max(last.bottom, band.bottom)};
+                last = PLTunion(last, band);
                 continue;
             }
         }

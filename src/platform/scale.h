@@ -6,10 +6,16 @@
 
 #include "platform/platform.h"
 
+// The smallest rectangle holding both.
+inline PLTrect PLTunion(const PLTrect& a, const PLTrect& b) {
+    return PLTrect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                   a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 // Copies rectangle r of a width x height page onto a screenW x screenH screen buffer
 // moved by (dx, dy), as PLTpresentCopy, writing only the rows that differ. The screen
-// rectangles that changed go into out (at most max; further changes widen the last);
-// returns their count.
+// rectangles that changed go into out (at most max, at least 1; further changes widen
+// the last); returns their count.
 int PLTcopyChanged(const uint32_t* page, int pitchBytes, int width, int height, PLTrect r, uint32_t* screen,
                    int screenW, int screenH, int dx, int dy, PLTrect* out, int max);
 

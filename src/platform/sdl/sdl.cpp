@@ -299,9 +299,17 @@ void sdlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrec
     }
     PLTrect changed[16];
     int n = 0;
-    for (int i = 0; i < count; i++)
-        n += PLTcopyChanged(page, pitchBytes, w, h, rects[i], S.screen.data(), S.pageW, S.pageH, dx, dy, changed + n,
-                            16 - n);
+    for (int i = 0; i < count; i++) {
+        PLTrect found[16];
+        const int k = PLTcopyChanged(page, pitchBytes, w, h, rects[i], S.screen.data(), S.pageW, S.pageH, dx, dy, found, 16);
+        for (int j = 0; j < k; j++) {
+            if (n < 16) {
+                changed[n++] = found[j];
+                continue;
+            }
+            changed[15] = PLTunion(changed[15], found[j]);  // out of room: the last one widens
+        }
+    }
     if (n == 0) return;
     if (!S.overlays.empty()) uploadComposed();
     if (S.soft) {
