@@ -4,7 +4,10 @@
 # and letterboxed; Alt+Enter to the window and back leaves a window of the right size
 # in the right place each time; after every switch the scripts read the pointer where
 # it is, without it moving; a pointer outside the window or in a bar is outside the
-# game area; SIGTERM ends the game normally (status 0). xdotool sends the input and
+# game area; SIGTERM ends the game normally (status 0); the page scaled by 1.6 is
+# filtered, not sampled by nearest pixels. Last, the processor time the demo's title
+# takes over 10 s fullscreen and 10 s in the window is printed (the goal: at most 10 %
+# of a core, also without a graphics processor). xdotool sends the input and
 # the pixels are read back from xwd screenshots: the fixture game tests/games/pointer
 # shows what the scripts read as colours. Usage: scripts/xvfb-check.sh [BUILD_DIR]
 set -u
@@ -155,6 +158,16 @@ reads() {
     [ "$x" -eq "$1" ] && [ "$y" -eq "$2" ] && [ "$held" = "$3" ]
 }
 
+# Fullscreen, page rows 299 and 300 (the top and bottom halves' colours) meet at screen
+# row 512; screen row 511 samples a fifth of the way into row 300: filtered, it shows
+# neither half's colour.
+filtered_edge() {
+    shot || return 1
+    above=$(pixel 640 505) edge=$(pixel 640 511) below=$(pixel 640 520)
+    seen="rows 505, 511 and 520 of $above, $edge and $below"
+    [ -n "$edge" ] && [ "$above" != "$below" ] && [ "$edge" != "$above" ] && [ "$edge" != "$below" ]
+}
+
 # The pointer must stay where it was put: the engine moves it only when a script asks.
 pointer_at() {
     eval "$(xdotool getmouselocation --shell 2>/dev/null)"
@@ -178,6 +191,7 @@ run_desktop() {
     waitfor 5 "fullscreen at start does not cover the screen" is_fullscreen
     xdotool mousemove 640 512
     waitfor 5 "fullscreen at start does not show the page scaled and letterboxed" shows_page 0 $PT $SW 960
+    waitfor 5 "fullscreen: the edge between the page's halves is not filtered" filtered_edge
     xdotool mousemove 800 512
     xdotool keydown Return
     waitfor 5 "fullscreen: the pointer at 800,512 (Return held)" reads 500 300 yes
@@ -277,3 +291,33 @@ wm_ready() {
 }
 waitfor 10 "openbox did not start" wm_ready
 run_desktop
+
+# ---------------------------------------------------------------- the title's cost
+# The demo's title (a sprite moving over the background, music) in a copy of the demo's
+# folder, so that its global save stays out of the build.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$kpid/stat"; }
+measure() {
+    a=$(cpu_ticks)
+    sleep 10
+    b=$(cpu_ticks)
+    echo "$(((b - a) * 1000 / (10 * $(getconf CLK_TCK)) / 10)).$(((b - a) * 1000 / (10 * $(getconf CLK_TCK)) % 10))"
+}
+if [ -d "$build/demo" ]; then
+    desktop="the demo's title"
+    cp -r "$build/demo" "$work/demo"
+    "$kestrel" --sdl "$work/demo" >"$work/kestrel.log" 2>&1 &
+    kpid=$!
+    waitfor 10 "the demo's window did not appear" find_window
+    waitfor 5 "the demo does not start fullscreen" is_fullscreen
+    sleep 2
+    full=$(measure)
+    alt_enter
+    waitfor 5 "Alt+Enter to the window: not an 800x600 window" stays_centred_window
+    sleep 2
+    window=$(measure)
+    threads=$(ls "/proc/$kpid/task" | wc -l)
+    kill -TERM "$kpid"
+    wait "$kpid"
+    kpid=""
+    echo "xvfb-check: the demo's title takes $full % of a core fullscreen and $window % in the window ($threads threads; goal: at most 10 %)"
+fi

@@ -2,10 +2,14 @@
 // shotcompare --pixel SHOT.xwd X Y
 // Compares a screenshot of an X display (xwd's format) with a page written as PNG:
 // the rectangle X,Y,W,H of the screenshot (default: all of it) must show the page,
-// scaled to that size by nearest pixels. Prints the result; status 0 when they match.
+// scaled to that size: exactly by whole pixels when the page fits it a whole number of
+// times; otherwise filtered, each screen pixel within the range (per colour, one either
+// side for rounding) of the two by two page pixels around the point it samples.
+// Prints the result; status 0 when they match.
 // With --pixel, prints the colour at X,Y of the screenshot as RRGGBB.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -118,12 +122,33 @@ int main(int argc, char** argv) {
     }
     long differ = 0;
     int fx = -1, fy = -1;
+    const bool whole = w % page.width == 0 && h % page.height == 0 && w / page.width == h / page.height;
+    // The page pixel at or before the sample point (x + 0.5) * page / area - 0.5.
+    auto before = [](int x, int area, int size) {
+        const int64_t n = (2 * (int64_t)x + 1) * size - area;
+        return n <= 0 ? 0 : (int)std::min<int64_t>(n / (2 * (int64_t)area), size - 1);
+    };
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const uint8_t* a = &shot.px[((size_t)(y0 + y) * shot.width + (x0 + x)) * 3];
-            int px = (int)((int64_t)x * page.width / w), py = (int)((int64_t)y * page.height / h);
-            const uint8_t* b = &page.px[((size_t)py * page.width + px) * 3];
-            if (std::memcmp(a, b, 3) != 0) {
+            bool same = true;
+            if (whole) {
+                int px = (int)((int64_t)x * page.width / w), py = (int)((int64_t)y * page.height / h);
+                same = std::memcmp(a, &page.px[((size_t)py * page.width + px) * 3], 3) == 0;
+            } else {
+                const int px = before(x, w, page.width), py = before(y, h, page.height);
+                const int qx = std::min(px + 1, page.width - 1), qy = std::min(py + 1, page.height - 1);
+                for (int c = 0; c < 3 && same; c++) {
+                    int lo = 255, hi = 0;
+                    for (int sy : {py, qy})
+                        for (int sx : {px, qx}) {
+                            const int v = page.px[((size_t)sy * page.width + sx) * 3 + c];
+                            lo = std::min(lo, v), hi = std::max(hi, v);
+                        }
+                    same = a[c] + 1 >= lo && a[c] <= hi + 1;
+                }
+            }
+            if (!same) {
                 if (!differ) fx = x, fy = y;
                 differ++;
             }

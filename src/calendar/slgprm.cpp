@@ -1,4 +1,5 @@
 #include "calendar/slgprm.h"
+#include "base/zero.h"
 #include <algorithm>
 #include <cstring>
 #include "base/checked.h"
@@ -269,7 +270,7 @@ int32_t evaluatePick(VmToken* t) {
 }  // namespace
 
 void SLGreset() {
-    std::memset(SlgRecords, 0, sizeof SlgRecords);
+    MEMzero(SlgRecords, sizeof SlgRecords);
     SlgRecordCount = 0;
     std::memset(SLGsysVars, 0, sizeof SLGsysVars);
     std::memset(SLGstateVars, 0, sizeof SLGstateVars);

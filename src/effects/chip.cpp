@@ -1,4 +1,5 @@
 #include "effects/chip.h"
+#include "base/zero.h"
 #include <algorithm>
 #include <cstring>
 #include "base/trace.h"
@@ -11,7 +12,7 @@ int32_t ChipLiveCount;
 int32_t ChipModeWord;
 
 void CHIPreset() {
-    std::memset(ChipTable, 0, sizeof ChipTable);
+    MEMzero(ChipTable, sizeof ChipTable);
     ChipFreeHint = 1;
     ChipLiveCount = 0;
     ChipModeWord = 0;

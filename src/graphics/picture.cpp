@@ -1,4 +1,5 @@
 #include "graphics/picture.h"
+#include "base/zero.h"
 #include <cstdlib>
 #include <cstring>
 #include "app/modeswitch.h"
@@ -54,7 +55,7 @@ void PIChistoryFreed(int32_t surface) {
 
 void PICresetHistory() {
     std::memset(&PicHistory, 0, sizeof PicHistory);
-    std::memset(PicNames, 0, sizeof PicNames);
+    MEMzero(PicNames, sizeof PicNames);
 }
 
 // The registry key of a resolved path, compared without its extension.
@@ -80,7 +81,7 @@ void PICnameSet(int32_t surface, int32_t k, const char* path) {
 
 void PICnameClear(int32_t surface) {
     if (surface < 0) {
-        std::memset(PicNames, 0, sizeof PicNames);
+        MEMzero(PicNames, sizeof PicNames);
         WORKcharge(sizeof PicNames);
     }
     else if (surface < kPicNameSurfaces) std::memset(PicNames[surface], 0, sizeof PicNames[surface]);

@@ -45,7 +45,10 @@ bool DXGLisSurf(int32_t index) {
     return s && s->pixels;
 }
 
-int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags) {
+namespace {
+// Creates the surface; with `store`, a block of the surface's packed size whose pixels it
+// takes over (null: zero-filled pixels). The store is the surface's once it succeeds.
+int createSurf(uint32_t indexAndHints, int width, int height, uint32_t flags, uint8_t** store) {
     const int32_t index = (int32_t)(indexAndHints & 0xFFFFFFu);
     if (!reachable(index)) return 0;
     if (flags & 0x40000000u) flags &= ~0x40000000u;
@@ -69,7 +72,12 @@ int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags
     s->byteSize = (int32_t)bytes;
     // Every kind gets zero-filled heap pixels here; the display layer presents the
     // device kinds from them.
-    s->pixels = (uint8_t*)std::calloc((size_t)bytes, 1);
+    if (store) {
+        s->pixels = *store;
+        *store = nullptr;
+    } else {
+        s->pixels = (uint8_t*)std::calloc((size_t)bytes, 1);
+    }
     WORKcharge((uint64_t)bytes);
     if (!s->pixels) {
         DXGLfreeSurf(index);
@@ -77,6 +85,11 @@ int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags
     }
     PIChistoryCreated(index, width, height, flags);
     return 1;
+}
+}  // namespace
+
+int DXGLcreateSurf(uint32_t indexAndHints, int width, int height, uint32_t flags) {
+    return createSurf(indexAndHints, width, height, flags, nullptr);
 }
 
 int DXGLfreeSurf(int32_t index) {
@@ -98,6 +111,11 @@ int DXGLbackupSurf(int32_t index) {
     if (DXGLisHeapKind(s->kind)) return 1;  // heap pixels stay where they are
     const size_t row = (size_t)s->bytesPerPixel * (size_t)s->width;
     std::free(s->saved);
+    if ((size_t)s->pitch == row) {  // packed rows: the store itself is the saved copy
+        s->saved = s->pixels;
+        s->pixels = nullptr;
+        return 1;
+    }
     s->saved = (uint8_t*)std::calloc(row * (size_t)s->height, 1);
     if (!s->saved) return 0;
     for (int32_t y = 0; y < s->height; y++) std::memcpy(s->saved + row * y, s->pixels + (size_t)s->pitch * y, row);
@@ -116,14 +134,19 @@ int DXGLrestoreSurf(int32_t index) {
     s->cellTableFlags = 0;
     s->cellTable = nullptr;
     s->cellCount = 0;
-    if (!DXGLcreateSurf((uint32_t)index, old.width, old.height, old.kind | 0x40000000u)) {
+    // Packed saved rows become the new surface's store as they stand.
+    const size_t row = (size_t)old.bytesPerPixel * (size_t)old.width;
+    const bool adopt = old.bytesPerPixel == 4 && (size_t)old.width * 4 == row;
+    if (!createSurf((uint32_t)index, old.width, old.height, old.kind | 0x40000000u, adopt ? &old.saved : nullptr)) {
         std::free(old.saved);
         if (old.cellTableFlags & 0x80000000u) std::free(old.cellTable);
         return 0;
     }
     DXGLSurface* n = SurfaceTable[index];
-    const size_t row = (size_t)old.bytesPerPixel * (size_t)old.width;
-    for (int32_t y = 0; y < n->height; y++) std::memcpy(n->pixels + (size_t)n->pitch * y, old.saved + row * y, row);
+    if (old.saved) {
+        for (int32_t y = 0; y < n->height; y++)
+            std::memcpy(n->pixels + (size_t)n->pitch * y, old.saved + row * y, row);
+    }
     std::free(old.saved);
     n->cellTableFlags = old.cellTableFlags;
     n->cellTable = old.cellTable;

@@ -1,4 +1,5 @@
 #include "save/pagetable.h"
+#include "base/zero.h"
 #include "files/fileapi.h"
 #include "files/path.h"
 #include "save/registry.h"
@@ -48,7 +49,7 @@ bool isScriptSource(const char* name) {
 }
 
 void rebuild() {
-    std::memset(&PageTable, 0, sizeof PageTable);
+    MEMzero(&PageTable, sizeof PageTable);
     for (const ScriptFileEntry& e : ScriptFiles) {
         if (!e.key || !isScriptSource(e.name)) continue;
         char path[260];
@@ -92,7 +93,7 @@ int64_t PAGEcodeOffset(int32_t slot, int32_t page, uint32_t* outAttributes) {
     return -1;
 }
 
-void PAGEresetTable() { std::memset(&PageTable, 0, sizeof PageTable); }
+void PAGEresetTable() { MEMzero(&PageTable, sizeof PageTable); }
 
 void IPageInit(VmToken*) {
     if (!VMreplayGuard()) PAGEloadInfo();

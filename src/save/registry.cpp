@@ -1,4 +1,5 @@
 #include "save/registry.h"
+#include "base/zero.h"
 #include "files/path.h"
 #include "graphics/picture.h"
 #include "script/debug.h"
@@ -113,7 +114,7 @@ uint32_t PAGEscriptKey(const char* givenName) {
 }
 
 void PAGEresetRegistry() {
-    std::memset(ScriptFiles, 0, sizeof ScriptFiles);
+    MEMzero(ScriptFiles, sizeof ScriptFiles);
     std::memset(SnapshotCellList, 0, sizeof SnapshotCellList);
 }
 

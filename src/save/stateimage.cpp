@@ -1,4 +1,5 @@
 #include "save/stateimage.h"
+#include "base/zero.h"
 
 #include <algorithm>
 #include <cstring>
@@ -473,7 +474,7 @@ int32_t PAGErestoreState(const SaveStateImage& im) {
 }
 
 void SAVresetStateImage() {
-    std::memset(&StateImage, 0, sizeof StateImage);
+    MEMzero(&StateImage, sizeof StateImage);
     MsgModeWord = 0;
     StateRestoreRect = Rectangle{0, 0, 0, 0};
     PAGEcaptureHook = SAVcaptureState;

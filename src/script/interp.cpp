@@ -1,4 +1,5 @@
 #include "script/interp.h"
+#include "base/zero.h"
 #include "app/appstate.h"
 #include "base/checked.h"
 #include "base/work.h"
@@ -517,7 +518,7 @@ void VMresetInterp() {
     VmRunningRec = nullptr;
     VmJumpTarget = VmNextToken = 0;
     VmRequests = 0;
-    std::memset(VmContextName, 0, sizeof VmContextName);
+    MEMzero(VmContextName, sizeof VmContextName);
     taskCursor = -1;
     taskLeft = false;
     runningFreed = false;

@@ -1,4 +1,5 @@
 #include "script/vars.h"
+#include "base/zero.h"
 #include <cstring>
 
 int32_t GlobalVars[kGlobalVarCount];
@@ -6,5 +7,5 @@ int32_t LocalVars[kContextCount][kLocalVarCount];
 
 void VARreset() {
     std::memset(GlobalVars, 0, sizeof GlobalVars);
-    std::memset(LocalVars, 0, sizeof LocalVars);
+    MEMzero(LocalVars, sizeof LocalVars);
 }

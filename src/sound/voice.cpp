@@ -1,4 +1,5 @@
 #include "sound/voice.h"
+#include "base/zero.h"
 #include "base/checked.h"
 #include "base/trace.h"
 #include "files/random.h"
@@ -55,7 +56,7 @@ const char* VOCname(int32_t entry) {
 }
 
 int32_t SNDclearSysVoices() {
-    std::memset(SysVoices, 0, sizeof SysVoices);
+    MEMzero(SysVoices, sizeof SysVoices);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The menu records and the MenuCtrl command that fills them word by word.
 #include "text/menuctrl.h"
+#include "base/zero.h"
 #include "app/appstate.h"
 #include "app/buttons.h"
 #include "app/devices.h"
@@ -112,7 +113,7 @@ bool MENUgeneratorsIdle() {
 
 int32_t MENUdispatch(int32_t menu, int32_t op, const int32_t* p, const char (*texts)[1024]) {
     if (op == 0xFFFF) {
-        std::memset(MenuDef, 0, sizeof MenuDef);
+        MEMzero(MenuDef, sizeof MenuDef);
         return menu;
     }
     const bool known = op <= 0x3 || (op >= 0x10 && op <= 0x13) || op == 0x18 || (op >= 0x1000 && op <= 0x1002) ||
@@ -219,7 +220,7 @@ int32_t MENUdispatch(int32_t menu, int32_t op, const int32_t* p, const char (*te
 }
 
 void MENUctrlReset() {
-    std::memset(MenuDef, 0, sizeof MenuDef);
+    MEMzero(MenuDef, sizeof MenuDef);
     MenuArgs = MenuArgsRec{};
     MenuPointerAnim = MenuPointerAnimRec{};
     MenuBlock = 0;

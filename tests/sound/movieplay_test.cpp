@@ -17,6 +17,7 @@
 #include "sndcmdfix.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -282,3 +283,20 @@ TEST(MovieGame, PlaysOverTheLastPageThenTheSceneComesBack) {
 }
 
 }  // namespace
+
+// The engine program does not link the movie libraries: the dynamic linker would resolve
+// their symbols at every start. They are opened when the first movie plays (the tests
+// above), by the names the build's headers give.
+TEST(MovieLibraries, StayOffTheEnginesStartPath) {
+    const std::string cmd = std::string("readelf -d '") + KESTREL_BINARY_DIR + "/kestrel' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int status = pclose(p);
+    if (status != 0 || out.find("NEEDED") == std::string::npos) GTEST_SKIP() << "readelf cannot read the program";
+    for (const char* lib : {"libavformat", "libavcodec", "libavutil", "libswscale", "libswresample"})
+        EXPECT_EQ(out.find(lib), std::string::npos) << lib << " is linked";
+    EXPECT_NE(out.find("libSDL2"), std::string::npos);  // the list read is the program's
+}

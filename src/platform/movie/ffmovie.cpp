@@ -2,22 +2,18 @@
 // per frame, pictures converted to the window's size and mixed, sound into a mixer
 // voice per source that has it. Only MPEG-1/2 video and MPEG audio layers 1-3 are
 // decoded; any other container or codec is refused at open.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include "platform/movie/ffmovie.h"
+#include "platform/movie/fflib.h"
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
+
+// The FFmpeg calls, set by the first converter or movie that opens the libraries; every
+// other call runs on what those made, so after them.
+static const MVffmpeg* ff = nullptr;
 
 // ------------------------------------------------------------------ picture helpers
 struct MVconverter {
@@ -27,21 +23,22 @@ struct MVconverter {
 
 MVconverter* MVconverterCreate(int srcW, int srcH, int dstW, int dstH) {
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return nullptr;
-    SwsContext* s = sws_getContext(srcW, srcH, AV_PIX_FMT_YUV420P, dstW, dstH, AV_PIX_FMT_BGR0, SWS_BILINEAR,
+    if (!(ff = MVffmpegLoad())) return nullptr;
+    SwsContext* s = ff->sws_getContext(srcW, srcH, AV_PIX_FMT_YUV420P, dstW, dstH, AV_PIX_FMT_BGR0, SWS_BILINEAR,
                                    nullptr, nullptr, nullptr);
     if (!s) return nullptr;
     return new MVconverter{s, srcW, srcH, dstW, dstH};
 }
 void MVconverterFree(MVconverter* c) {
     if (!c) return;
-    sws_freeContext(c->sws);
+    ff->sws_freeContext(c->sws);
     delete c;
 }
 void MVconvert(MVconverter* c, const uint8_t* const planes[3], const int strides[3], uint32_t* out) {
     if (!c || !out) return;
     uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out), nullptr, nullptr, nullptr};
     int dstStride[4] = {c->dstW * 4, 0, 0, 0};
-    sws_scale(c->sws, planes, strides, 0, c->srcH, dst, dstStride);
+    ff->sws_scale(c->sws, planes, strides, 0, c->srcH, dst, dstStride);
 }
 
 void MVblend(uint32_t* dst, int dstW, int dstH, const uint32_t* src, int w, int h, int x, int y, int a) {
@@ -117,19 +114,19 @@ struct Source {
 };
 
 Source::~Source() {
-    for (AVPacket*& p : videoPackets) av_packet_free(&p);
-    av_frame_free(&frame);
-    av_frame_free(&due);
-    av_frame_free(&ahead);
-    sws_freeContext(sws);
-    swr_free(&swr);
-    av_channel_layout_uninit(&swrLayout);
-    avcodec_free_context(&vdec);
-    avcodec_free_context(&adec);
-    avformat_close_input(&fmt);
+    for (AVPacket*& p : videoPackets) ff->av_packet_free(&p);
+    ff->av_frame_free(&frame);
+    ff->av_frame_free(&due);
+    ff->av_frame_free(&ahead);
+    ff->sws_freeContext(sws);
+    ff->swr_free(&swr);
+    ff->av_channel_layout_uninit(&swrLayout);
+    ff->avcodec_free_context(&vdec);
+    ff->avcodec_free_context(&adec);
+    ff->avformat_close_input(&fmt);
     if (avio) {
-        av_freep(&avio->buffer);
-        avio_context_free(&avio);
+        ff->av_freep(&avio->buffer);
+        ff->avio_context_free(&avio);
     }
     if (voice) PLTvoiceFree(voice);
 }
@@ -157,17 +154,17 @@ int64_t memSeek(void* opaque, int64_t offset, int whence) {
 // 100 ns units of a time in a stream's time base, from the source's start.
 int64_t to100ns(const Source& s, int64_t pts, AVRational tb) {
     if (pts == AV_NOPTS_VALUE) return 0;
-    const int64_t t = av_rescale_q(pts, tb, AVRational{1, 10000000});
-    return t - av_rescale_q(s.start, AV_TIME_BASE_Q, AVRational{1, 10000000});
+    const int64_t t = ff->av_rescale_q(pts, tb, AVRational{1, 10000000});
+    return t - ff->av_rescale_q(s.start, AV_TIME_BASE_Q, AVRational{1, 10000000});
 }
 
 AVCodecContext* openDecoder(AVStream* st) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const AVCodec* codec = ff->avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVCodecContext* c = ff->avcodec_alloc_context3(codec);
     if (!c) return nullptr;
-    if (avcodec_parameters_to_context(c, st->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
+    if (ff->avcodec_parameters_to_context(c, st->codecpar) < 0 || ff->avcodec_open2(c, codec, nullptr) < 0) {
+        ff->avcodec_free_context(&c);
         return nullptr;
     }
     return c;
@@ -181,17 +178,17 @@ bool audioCodecAllowed(AVCodecID id) {
 // The resampler set up for sound of the given channels, format and rate into 16-bit
 // stereo at kRate; false (and no resampler) when it cannot be.
 bool setResampler(Source& s, const AVChannelLayout* layout, int fmt, int rate) {
-    swr_free(&s.swr);
-    av_channel_layout_uninit(&s.swrLayout);
+    ff->swr_free(&s.swr);
+    ff->av_channel_layout_uninit(&s.swrLayout);
     s.swrFmt = -1;
     s.swrRate = 0;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (av_channel_layout_copy(&s.swrLayout, layout) < 0 ||
-        swr_alloc_set_opts2(&s.swr, &stereo, AV_SAMPLE_FMT_S16, kRate, &s.swrLayout, (AVSampleFormat)fmt, rate, 0,
+    if (ff->av_channel_layout_copy(&s.swrLayout, layout) < 0 ||
+        ff->swr_alloc_set_opts2(&s.swr, &stereo, AV_SAMPLE_FMT_S16, kRate, &s.swrLayout, (AVSampleFormat)fmt, rate, 0,
                             nullptr) < 0 ||
-        swr_init(s.swr) < 0) {
-        swr_free(&s.swr);
-        av_channel_layout_uninit(&s.swrLayout);
+        ff->swr_init(s.swr) < 0) {
+        ff->swr_free(&s.swr);
+        ff->av_channel_layout_uninit(&s.swrLayout);
         return false;
     }
     s.swrFmt = fmt;
@@ -200,19 +197,20 @@ bool setResampler(Source& s, const AVChannelLayout* layout, int fmt, int rate) {
 }
 
 std::unique_ptr<Source> openSource(const PLTmovieSource& in) {
-    av_log_set_level(AV_LOG_QUIET);  // bad data is refused, not reported on the terminal
+    if (!(ff = MVffmpegLoad())) return nullptr;
+    ff->av_log_set_level(AV_LOG_QUIET);  // bad data is refused, not reported on the terminal
     auto s = std::make_unique<Source>();
-    s->fmt = avformat_alloc_context();
+    s->fmt = ff->avformat_alloc_context();
     if (!s->fmt) return nullptr;
     if (in.data) {
         if (in.size == 0 || in.size > (size_t)INT64_MAX) return nullptr;
         s->mem = static_cast<const uint8_t*>(in.data);
         s->memSize = (int64_t)in.size;
-        uint8_t* buf = static_cast<uint8_t*>(av_malloc(65536));
+        uint8_t* buf = static_cast<uint8_t*>(ff->av_malloc(65536));
         if (!buf) return nullptr;
-        s->avio = avio_alloc_context(buf, 65536, 0, s.get(), memRead, nullptr, memSeek);
+        s->avio = ff->avio_alloc_context(buf, 65536, 0, s.get(), memRead, nullptr, memSeek);
         if (!s->avio) {
-            av_free(buf);
+            ff->av_free(buf);
             return nullptr;
         }
         s->fmt->pb = s->avio;
@@ -222,18 +220,18 @@ std::unique_ptr<Source> openSource(const PLTmovieSource& in) {
     }
     // Only MPEG system and video streams are read: no other demuxer sees the bytes.
     AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "format_whitelist", "mpeg,mpegvideo", 0);
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    int r = avformat_open_input(&s->fmt, in.data ? nullptr : in.hostPath, nullptr, &opts);
-    av_dict_free(&opts);
+    ff->av_dict_set(&opts, "format_whitelist", "mpeg,mpegvideo", 0);
+    ff->av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    int r = ff->avformat_open_input(&s->fmt, in.data ? nullptr : in.hostPath, nullptr, &opts);
+    ff->av_dict_free(&opts);
     if (r < 0) {
         s->fmt = nullptr;  // freed by the failed open
         return nullptr;
     }
-    if (avformat_find_stream_info(s->fmt, nullptr) < 0) return nullptr;
+    if (ff->avformat_find_stream_info(s->fmt, nullptr) < 0) return nullptr;
     s->start = s->fmt->start_time == AV_NOPTS_VALUE ? 0 : s->fmt->start_time;
-    s->vIdx = av_find_best_stream(s->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    s->aIdx = av_find_best_stream(s->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    s->vIdx = ff->av_find_best_stream(s->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    s->aIdx = ff->av_find_best_stream(s->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s->vIdx < 0) return nullptr;
     AVStream* vs = s->fmt->streams[s->vIdx];
     if (!videoCodecAllowed(vs->codecpar->codec_id)) return nullptr;
@@ -247,12 +245,12 @@ std::unique_ptr<Source> openSource(const PLTmovieSource& in) {
     if (s->aIdx >= 0 && audioCodecAllowed(s->fmt->streams[s->aIdx]->codecpar->codec_id)) {
         s->adec = openDecoder(s->fmt->streams[s->aIdx]);
         if (s->adec && !setResampler(*s, &s->adec->ch_layout, s->adec->sample_fmt, s->adec->sample_rate))
-            avcodec_free_context(&s->adec);
+            ff->avcodec_free_context(&s->adec);
     }
     if (!s->adec) s->aIdx = -1;
-    s->frame = av_frame_alloc();
-    s->due = av_frame_alloc();
-    s->ahead = av_frame_alloc();
+    s->frame = ff->av_frame_alloc();
+    s->due = ff->av_frame_alloc();
+    s->ahead = ff->av_frame_alloc();
     if (!s->frame || !s->due || !s->ahead) return nullptr;
     if (s->adec) {
         s->voice = PLTvoiceCreate(PLTaudioFormat{kRate, 2, 16}, kRingFrames * 4);
@@ -268,15 +266,15 @@ void takeAudio(Source& s, AVFrame* f) {
     // Mended: a stream whose sound changes channels, format or rate midway gets the
     // resampler set up anew; converting with the old one read planes the frame lacks.
     if ((f->format != s.swrFmt || f->sample_rate != s.swrRate ||
-         av_channel_layout_compare(&f->ch_layout, &s.swrLayout) != 0) &&
+         ff->av_channel_layout_compare(&f->ch_layout, &s.swrLayout) != 0) &&
         !setResampler(s, &f->ch_layout, f->format, f->sample_rate))
         return;
     if (!s.swr) return;
-    const int outMax = swr_get_out_samples(s.swr, f->nb_samples);
+    const int outMax = ff->swr_get_out_samples(s.swr, f->nb_samples);
     if (outMax <= 0) return;
     std::vector<int16_t> buf((size_t)outMax * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(buf.data())};
-    const int n = swr_convert(s.swr, out, outMax, (const uint8_t**)f->extended_data, f->nb_samples);
+    const int n = ff->swr_convert(s.swr, out, outMax, (const uint8_t**)f->extended_data, f->nb_samples);
     if (n <= 0) return;
     int skip = 0;
     if (at < s.audioSkipUntil) skip = (int)std::min<int64_t>(n, (s.audioSkipUntil - at) * kRate / 10000000);
@@ -289,20 +287,20 @@ void takeAudio(Source& s, AVFrame* f) {
 }
 
 void decodeAudioPacket(Source& s, AVPacket* p) {
-    if (!s.adec || avcodec_send_packet(s.adec, p) < 0) return;
-    while (avcodec_receive_frame(s.adec, s.frame) == 0) {
+    if (!s.adec || ff->avcodec_send_packet(s.adec, p) < 0) return;
+    while (ff->avcodec_receive_frame(s.adec, s.frame) == 0) {
         takeAudio(s, s.frame);
-        av_frame_unref(s.frame);
+        ff->av_frame_unref(s.frame);
     }
 }
 
 // One packet from the demuxer: sound is decoded at once, pictures are queued.
 bool readPacket(Source& s) {
     if (s.demuxEnded) return false;
-    AVPacket* p = av_packet_alloc();
+    AVPacket* p = ff->av_packet_alloc();
     if (!p) return false;
-    if (av_read_frame(s.fmt, p) < 0) {
-        av_packet_free(&p);
+    if (ff->av_read_frame(s.fmt, p) < 0) {
+        ff->av_packet_free(&p);
         s.demuxEnded = true;
         if (s.adec && !s.audioFlushed) {
             s.audioFlushed = true;
@@ -315,27 +313,27 @@ bool readPacket(Source& s) {
         return true;
     }
     if (p->stream_index == s.aIdx) decodeAudioPacket(s, p);
-    av_packet_free(&p);
+    ff->av_packet_free(&p);
     return true;
 }
 
 // The next decoded picture into s.frame; false at the end of the pictures.
 bool nextPicture(Source& s) {
     for (int guard = 0; guard < kMaxDecodeSteps; guard++) {
-        const int r = avcodec_receive_frame(s.vdec, s.frame);
+        const int r = ff->avcodec_receive_frame(s.vdec, s.frame);
         if (r == 0) return true;
         if (r != AVERROR(EAGAIN)) return false;
         if (s.videoPackets.empty()) {
             if (readPacket(s)) continue;
             if (s.videoFlushed) return false;
             s.videoFlushed = true;
-            avcodec_send_packet(s.vdec, nullptr);
+            ff->avcodec_send_packet(s.vdec, nullptr);
             continue;
         }
         AVPacket* p = s.videoPackets.front();
         s.videoPackets.pop_front();
-        avcodec_send_packet(s.vdec, p);
-        av_packet_free(&p);
+        ff->avcodec_send_packet(s.vdec, p);
+        ff->av_packet_free(&p);
     }
     return false;
 }
@@ -353,13 +351,13 @@ void advancePictures(Source& s, int64_t clock) {
                 s.videoEnded = true;
                 return;
             }
-            av_frame_unref(s.ahead);
-            av_frame_move_ref(s.ahead, s.frame);
+            ff->av_frame_unref(s.ahead);
+            ff->av_frame_move_ref(s.ahead, s.frame);
             s.haveAhead = true;
         }
         if (pictureTime(s, s.ahead) > clock) return;
-        av_frame_unref(s.due);
-        av_frame_move_ref(s.due, s.ahead);
+        ff->av_frame_unref(s.due);
+        ff->av_frame_move_ref(s.due, s.ahead);
         s.haveAhead = false;
         s.haveDue = true;
     }
@@ -371,8 +369,8 @@ bool convertDue(Source& s, int w, int h) {
     AVFrame* f = s.due;
     if (!s.sws || s.swsW != w || s.swsH != h || s.swsSrcW != f->width || s.swsSrcH != f->height ||
         s.swsFmt != f->format) {
-        sws_freeContext(s.sws);
-        s.sws = sws_getContext(f->width, f->height, (AVPixelFormat)f->format, w, h, AV_PIX_FMT_BGR0, SWS_BILINEAR,
+        ff->sws_freeContext(s.sws);
+        s.sws = ff->sws_getContext(f->width, f->height, (AVPixelFormat)f->format, w, h, AV_PIX_FMT_BGR0, SWS_BILINEAR,
                                nullptr, nullptr, nullptr);
         s.swsW = w, s.swsH = h, s.swsSrcW = f->width, s.swsSrcH = f->height, s.swsFmt = f->format;
         if (!s.sws) return false;
@@ -380,7 +378,7 @@ bool convertDue(Source& s, int w, int h) {
     s.picture.resize((size_t)w * h);
     uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(s.picture.data()), nullptr, nullptr, nullptr};
     int stride[4] = {w * 4, 0, 0, 0};
-    sws_scale(s.sws, f->data, f->linesize, 0, f->height, dst, stride);
+    ff->sws_scale(s.sws, f->data, f->linesize, 0, f->height, dst, stride);
     s.picW = w, s.picH = h;
     s.havePicture = true;
     s.haveDue = false;
@@ -698,10 +696,10 @@ int mvSeek(PLTmovie h, int64_t pos) {
     for (auto& sp : m->sources) {
         Source& s = *sp;
         const int64_t target = s.start + pos / 10;  // AV_TIME_BASE is microseconds
-        av_seek_frame(s.fmt, -1, target, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(s.vdec);
-        if (s.adec) avcodec_flush_buffers(s.adec);
-        for (AVPacket*& p : s.videoPackets) av_packet_free(&p);
+        ff->av_seek_frame(s.fmt, -1, target, AVSEEK_FLAG_BACKWARD);
+        ff->avcodec_flush_buffers(s.vdec);
+        if (s.adec) ff->avcodec_flush_buffers(s.adec);
+        for (AVPacket*& p : s.videoPackets) ff->av_packet_free(&p);
         s.videoPackets.clear();
         s.haveAhead = false;
         s.demuxEnded = s.videoFlushed = s.videoEnded = s.audioFlushed = s.tailWritten = false;

@@ -1,12 +1,14 @@
 #include "platform/sdl/sdl.h"
 #include "platform/feed.h"
 #include "platform/overlays.h"
+#include "platform/scale.h"
 #include "platform/sdl/sdlkeys.h"
 #include "platform/sdl/sdlx11.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,13 @@ struct SdlState {
     PLTwindow handle = 0;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // Without a graphics processor (no renderer, or OpenGL drawn by the processor) the
+    // page is drawn into the window's own surface, only where it changed.
+    bool soft = false;
+    SDL_Surface* surface = nullptr;  // the window surface last drawn whole
+    int surfaceW = 0, surfaceH = 0;
+    std::vector<uint32_t> staging;   // for a window surface not in the page's format
+    PLTscaler scaler;
     int pageW = 0, pageH = 0;
     std::vector<uint32_t> screen;  // the presented page, kept to rebuild the texture
     // The movie windows over it; while there are any the texture shows `shown`.
@@ -56,10 +65,69 @@ PLTrect windowPageRect() {
     return PLTpageRect(w, h, pointerPageW(), pointerPageH());
 }
 
+// The page the display shows: with movie windows over it, the composed copy.
+const uint32_t* shownPage() { return S.overlays.empty() ? S.screen.data() : S.shown.data(); }
+
+bool pageFormat(const SDL_Surface* f) {
+    return f->format->BytesPerPixel == 4 && f->format->Rmask == 0xFF0000 && f->format->Gmask == 0xFF00 &&
+           f->format->Bmask == 0xFF;
+}
+
+// Draws window rectangles of the page into the window surface and shows them; with no
+// rectangles (or a new surface) the whole window, bars included.
+void softDraw(const PLTrect* pageRects, int count) {
+    SDL_Surface* f = S.window ? SDL_GetWindowSurface(S.window) : nullptr;
+    if (!f || S.screen.empty()) return;
+    const bool whole = !pageRects || f != S.surface || f->w != S.surfaceW || f->h != S.surfaceH;
+    if (whole) {
+        S.surface = f;
+        S.surfaceW = f->w;
+        S.surfaceH = f->h;
+        PLTscalerSet(&S.scaler, S.pageW, S.pageH, PLTpageRect(f->w, f->h, S.pageW, S.pageH));
+    }
+    const bool direct = pageFormat(f);
+    if (!direct) S.staging.resize((size_t)f->w * f->h);
+    if (SDL_MUSTLOCK(f) && SDL_LockSurface(f) != 0) return;
+    uint32_t* out = direct ? (uint32_t*)f->pixels : S.staging.data();
+    const int pitch = direct ? f->pitch : f->w * 4;
+    SDL_Rect rects[16];
+    int n = 0;
+    if (whole) {
+        for (int y = 0; y < f->h; y++) std::memset((uint8_t*)out + (size_t)y * pitch, 0, (size_t)f->w * 4);
+        PLTscaleDraw(S.scaler, shownPage(), S.scaler.place, out, pitch);
+        rects[n++] = SDL_Rect{0, 0, f->w, f->h};
+    } else {
+        for (int i = 0; i < count && n < 16; i++) {
+            const PLTrect d = PLTscaledRect(S.scaler, pageRects[i]);
+            if (d.right <= d.left || d.bottom <= d.top) continue;
+            PLTscaleDraw(S.scaler, shownPage(), d, out, pitch);
+            rects[n++] = SDL_Rect{d.left, d.top, d.right - d.left, d.bottom - d.top};
+        }
+    }
+    if (!direct) {
+        for (int i = 0; i < n; i++) {
+            const SDL_Rect& r = rects[i];
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, out + (size_t)r.y * f->w + r.x, pitch,
+                              f->format->format, (uint8_t*)f->pixels + (size_t)r.y * f->pitch + (size_t)r.x * f->format->BytesPerPixel,
+                              f->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(f)) SDL_UnlockSurface(f);
+    if (n > 0) SDL_UpdateWindowSurfaceRects(S.window, rects, n);
+}
+
 void render() {
+    if (S.soft) {
+        softDraw(nullptr, 0);
+        return;
+    }
     if (!S.renderer || !S.texture) return;
     PLTrect r = outputPageRect();
     SDL_Rect dst{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    // Whole pixels when the page fits a whole number of times, else filtered.
+    const int w = dst.w, h = dst.h;
+    const bool whole = S.pageW > 0 && S.pageH > 0 && w % S.pageW == 0 && h % S.pageH == 0 && w / S.pageW == h / S.pageH;
+    SDL_SetTextureScaleMode(S.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(S.renderer, 0, 0, 0, 255);
     SDL_RenderClear(S.renderer);
     SDL_RenderCopy(S.renderer, S.texture, nullptr, &dst);
@@ -71,6 +139,22 @@ void dropDisplay() {
     if (S.renderer) SDL_DestroyRenderer(S.renderer);
     S.texture = nullptr;
     S.renderer = nullptr;
+    S.soft = false;
+    S.surface = nullptr;
+}
+
+// OpenGL that the processor draws (Mesa's llvmpipe and softpipe, the old software
+// rasteriser): every frame would be uploaded and scaled by the processor, through the
+// whole page, so the window surface is cheaper.
+bool drawnByProcessor(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    if (!SDL_GL_GetCurrentContext()) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = get ? reinterpret_cast<const char*>(get(0x1F01)) : nullptr;  // GL_RENDERER
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer") || std::strstr(name, "SWR"));
 }
 
 void settle() {
@@ -89,8 +173,19 @@ bool makeRenderer() {
     dropDisplay();
     uint32_t flags = S.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_ACCELERATED | flags);
-    if (!S.renderer) S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!S.renderer) return false;
+    const bool accelerated = S.renderer != nullptr;
+    if (!accelerated || drawnByProcessor(S.renderer)) {
+        dropDisplay();
+        if (SDL_GetWindowSurface(S.window)) {
+            S.soft = true;
+            if (!S.overlays.empty()) uploadComposed();
+            return true;
+        }
+        // No window surface here (a window system without one): a renderer after all.
+        S.renderer = accelerated ? SDL_CreateRenderer(S.window, -1, SDL_RENDERER_ACCELERATED | flags)
+                                 : SDL_CreateRenderer(S.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!S.renderer) return false;
+    }
     // B,G,R,x bytes in memory: the alpha byte is ignored.
     S.texture = SDL_CreateTexture(S.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, S.pageW, S.pageH);
     if (!S.texture) {
@@ -104,8 +199,27 @@ bool makeRenderer() {
 }
 
 void sdlOverlays(const PLToverlay* list, int count) {
+    // The movie windows' old and new places are what changes on the screen.
+    PLTrect places[16];
+    int n = 0;
+    bool all = false;
+    auto add = [&](const PLToverlay* l, int c) {
+        for (int i = 0; i < c; i++) {
+            if (n == 16) all = true;
+            else places[n++] = l[i].pageRect;
+        }
+    };
+    add(S.overlays.data(), S.overlays.size());
     S.overlays.assign(list, count);
+    add(S.overlays.data(), S.overlays.size());
     if (S.screen.empty()) return;
+    if (S.soft) {
+        if (!S.overlays.empty()) uploadComposed();
+        for (int i = 0; i < n; i++)
+            places[i] = PLTpresentClip(places[i], S.pageW, S.pageH, S.pageW, S.pageH, 0, 0);
+        if (n > 0 || all) softDraw(all ? nullptr : places, n);
+        return;
+    }
     if (S.overlays.empty()) {
         if (S.texture) SDL_UpdateTexture(S.texture, nullptr, S.screen.data(), S.pageW * 4);
     } else {
@@ -162,7 +276,7 @@ int sdlDisplayOpen(int width, int height, int fullscreen) {
     }
     S.fullscreen = fullscreen != 0;
     applyMode();
-    if (resize || !S.renderer) {
+    if (resize || (!S.renderer && !S.soft)) {
         if (!makeRenderer()) {
             g_error = SDL_GetError();
             return 0;
@@ -174,20 +288,41 @@ int sdlDisplayOpen(int width, int height, int fullscreen) {
 
 void sdlDisplayClose() { dropDisplay(); }
 
+// Only the pixels that changed since the last present go on: the compositor redraws
+// whole cells (a moving sprite redraws the page under it), most of them unchanged.
 void sdlPresent(const uint32_t* page, int pitchBytes, int w, int h, const PLTrect* rects, int count, int dx, int dy) {
-    if (!S.texture) return;
+    if (!S.texture && !S.soft) return;
     PLTrect whole{0, 0, w, h};
     if (count <= 0 || !rects) {
         rects = &whole;
         count = 1;
     }
+    PLTrect changed[16];
+    int n = 0;
     for (int i = 0; i < count; i++) {
-        PLTrect c = PLTpresentCopy(page, pitchBytes, w, h, rects[i], S.screen.data(), S.pageW, S.pageH, dx, dy);
-        if (c.right <= c.left || c.bottom <= c.top || !S.overlays.empty()) continue;
-        SDL_Rect dst{c.left, c.top, c.right - c.left, c.bottom - c.top};
-        SDL_UpdateTexture(S.texture, &dst, &S.screen[(size_t)dst.y * S.pageW + dst.x], S.pageW * 4);
+        PLTrect found[16];
+        const int k = PLTcopyChanged(page, pitchBytes, w, h, rects[i], S.screen.data(), S.pageW, S.pageH, dx, dy, found, 16);
+        for (int j = 0; j < k; j++) {
+            if (n < 16) {
+                changed[n++] = found[j];
+                continue;
+            }
+            changed[15] = PLTunion(changed[15], found[j]);  // out of room: the last one widens
+        }
     }
+    if (n == 0) return;
     if (!S.overlays.empty()) uploadComposed();
+    if (S.soft) {
+        softDraw(changed, n);
+        return;
+    }
+    if (S.overlays.empty()) {
+        for (int i = 0; i < n; i++) {
+            const PLTrect& c = changed[i];
+            SDL_Rect dst{c.left, c.top, c.right - c.left, c.bottom - c.top};
+            SDL_UpdateTexture(S.texture, &dst, &S.screen[(size_t)dst.y * S.pageW + dst.x], S.pageW * 4);
+        }
+    }
     render();
 }
 
@@ -570,6 +705,9 @@ int sdlInit() {
         SDL_Quit();
         return 0;
     }
+    // On X11 the window surface is the server's own image (shared memory), not an
+    // OpenGL texture that the processor may be drawing.
+    if (driver && !SDL_strcmp(driver, "x11")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);  // none is fine
     SDL_StopTextInput();                   // the input method starts closed
     S.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
