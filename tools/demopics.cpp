@@ -321,9 +321,11 @@ void scene(Canvas& cv, Time t) {
             return Col{1, 0.75f, 0.4f, 0.45f * (1 - d) * (1 - d)};
         });
         fillEllipse(cv, v, sx, sy, 44, 44, [=](float, float y) { return mix(hex(0xfff0b0), hex(0xff9850), (y - sy + 44) / 88); });
-        cloud(cv, 230, 150, 200, hex(0xffb090), hex(0x804870));
-        cloud(cv, 640, 110, 150, hex(0xffa890), hex(0x704070));
-        if (t == Time::Evening) cloud(cv, 420, 230, 110, hex(0xffc090), hex(0xa05870));
+        if (t == Time::Evening) {  // the title keeps its sky clear behind the logo
+            cloud(cv, 230, 150, 200, hex(0xffb090), hex(0x804870));
+            cloud(cv, 640, 110, 150, hex(0xffa890), hex(0x704070));
+            cloud(cv, 420, 230, 110, hex(0xffc090), hex(0xa05870));
+        }
     }
     // Far hills, middle hills and the near hill with the house; the tree in front.
     Col far = hex(0x90b8b0), midC = hex(0x6aac58), near = hex(0x5aa048), nearDark = hex(0x3e7a36);

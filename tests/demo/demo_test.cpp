@@ -190,6 +190,69 @@ TEST(DemoGolden, TitleScreen) {
     EXPECT_EQ(compareScreen("demo_title"), "");
 }
 
+namespace {
+// The relative luminance of a 0x..RRGGBB colour, as contrast is measured for text.
+double luminance(uint32_t c) {
+    auto lin = [](uint32_t v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c >> 16 & 0xFF) + 0.7152 * lin(c >> 8 & 0xFF) + 0.0722 * lin(c & 0xFF);
+}
+}  // namespace
+
+// Light text on the game's screens stands out from what lies behind it by 4.5 to 1 at
+// least: in each text area of the kept screens, the text's own pixels (its colour
+// exactly) against the brighter quarter of the pixels behind it, in the message window
+// over the day scene, the name plate, the title's logo and items, the choice, the save
+// and settings screens and the endings' cards.
+TEST(DemoGolden, TextStandsOutFromWhatLiesBehindIt) {
+    const struct {
+        const char* golden;
+        int x, y, w, h;
+        uint32_t text;
+    } areas[] = {
+        {"demo_page", 160, 452, 590, 104, 0xFFFFFF}, {"demo_page", 42, 419, 156, 26, 0xFFFFFF},
+        {"demo_title", 190, 86, 420, 80, 0xFFFFFF},  {"demo_title", 280, 394, 240, 158, 0xFFFFFF},
+        {"demo_choice", 391, 191, 378, 58, 0xFFFFFF}, {"demo_choice", 391, 275, 378, 58, 0xFFFFFF}, {"demo_save", 40, 130, 720, 330, 0xFFFFFF},
+        {"demo_settings", 80, 130, 680, 300, 0xFFFFFF}, {"demo_ending1", 0, 190, 800, 160, 0xFFFFFF},
+        {"demo_ending2", 0, 190, 800, 160, 0xFFFFFF},
+    };
+    for (const auto& a : areas) {
+        SCOPED_TRACE(std::string(a.golden) + " at " + std::to_string(a.x) + ", " + std::to_string(a.y));
+        const std::vector<uint8_t> file = FIXread(KESTREL_SOURCE_DIR "/tests/golden/" + std::string(a.golden) + ".png");
+        std::vector<uint32_t> px((size_t)800 * 600);
+        ASSERT_TRUE(PNGdecode((uint8_t*)px.data(), 4, 800 * 4, file.data(), file.size()));
+        auto at = [&](int x, int y) { return px[(size_t)y * 800 + x] & 0xFFFFFFu; };
+        int32_t textPixels = 0;
+        std::vector<double> behind;
+        for (int y = a.y; y < a.y + a.h; y++)
+            for (int x = a.x; x < a.x + a.w; x++) {
+                if (at(x, y) == a.text) {
+                    textPixels++;
+                    continue;
+                }
+                // Behind the text: 3 to 6 pixels from it (its smoothed edges and its
+                // outline are nearer).
+                int nearest = 9;
+                for (int dy = -6; dy <= 6; dy++)
+                    for (int dx = -6; dx <= 6; dx++) {
+                        const int xx = x + dx, yy = y + dy;
+                        if (xx >= 0 && yy >= 0 && xx < 800 && yy < 600 && at(xx, yy) == a.text)
+                            nearest = std::min(nearest, std::max(std::abs(dx), std::abs(dy)));
+                    }
+                if (nearest >= 3 && nearest <= 6) behind.push_back(luminance(at(x, y)));
+            }
+        EXPECT_GT(textPixels, 50);
+        ASSERT_FALSE(behind.empty());
+        // The brighter quarter of what lies behind it counts (a thin border or a few
+        // smoothed pixels of small text may be brighter).
+        std::sort(behind.begin(), behind.end());
+        const double brightest = behind[behind.size() * 3 / 4];
+        EXPECT_GE((luminance(a.text) + 0.05) / (brightest + 0.05), 4.5);
+    }
+}
+
 // Each route from the title: eleven pages typed with faces, name plates and voices (the
 // day, a wipe to the evening, the choice at page 8, the route's own three pages), its
 // ending's movie, which moves, its card, and a click back to the title. Route 0 also
