@@ -201,11 +201,12 @@ double luminance(uint32_t c) {
 }
 }  // namespace
 
-// Light text on the game's screens stands out from what lies behind it by 4.5 to 1 at
-// least: in each text area of the kept screens, the text's own pixels (its colour
-// exactly) against the brighter quarter of the pixels behind it, in the message window
-// over the day scene, the name plate, the title's logo and items, the choice, the save
-// and settings screens and the endings' cards.
+// Text on the game's screens stands out from what lies behind it by 4.5 to 1 at least:
+// in each text area of the kept screens, the text's own pixels (its colour exactly)
+// against the quarter of the pixels behind it nearest its brightness, in the message
+// window over the day scene, the name plate, the window's buttons, the title's logo and
+// items (the lit one too), the choice, the save and settings screens and the endings'
+// cards.
 TEST(DemoGolden, TextStandsOutFromWhatLiesBehindIt) {
     const struct {
         const char* golden;
@@ -217,6 +218,8 @@ TEST(DemoGolden, TextStandsOutFromWhatLiesBehindIt) {
         {"demo_choice", 391, 191, 378, 58, 0xFFFFFF}, {"demo_choice", 391, 275, 378, 58, 0xFFFFFF}, {"demo_save", 40, 130, 720, 330, 0xFFFFFF},
         {"demo_settings", 80, 130, 680, 300, 0xFFFFFF}, {"demo_ending1", 0, 190, 800, 160, 0xFFFFFF},
         {"demo_ending2", 0, 190, 800, 160, 0xFFFFFF},
+        // The buttons' labels on the window, and dark text on the lit plates.
+        {"demo_page", 396, 562, 376, 24, 0xFFFFFF}, {"demo_title", 281, 341, 238, 42, 0x000060},
     };
     for (const auto& a : areas) {
         SCOPED_TRACE(std::string(a.golden) + " at " + std::to_string(a.x) + ", " + std::to_string(a.y));
@@ -245,11 +248,12 @@ TEST(DemoGolden, TextStandsOutFromWhatLiesBehindIt) {
             }
         EXPECT_GT(textPixels, 50);
         ASSERT_FALSE(behind.empty());
-        // The brighter quarter of what lies behind it counts (a thin border or a few
-        // smoothed pixels of small text may be brighter).
+        // The quarter of what lies behind it nearest the text's own brightness counts (a
+        // thin border or a few smoothed pixels of small text may come nearer still).
         std::sort(behind.begin(), behind.end());
-        const double brightest = behind[behind.size() * 3 / 4];
-        EXPECT_GE((luminance(a.text) + 0.05) / (brightest + 0.05), 4.5);
+        const double text = luminance(a.text);
+        const double nearest = text > 0.5 ? behind[behind.size() * 3 / 4] : behind[behind.size() / 4];
+        EXPECT_GE((std::max(text, nearest) + 0.05) / (std::min(text, nearest) + 0.05), 4.5);
     }
 }
 
