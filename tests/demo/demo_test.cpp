@@ -13,6 +13,7 @@
 #include "graphics/cell.h"
 #include "script/vars.h"
 #include "sound/movie.h"
+#include "sound/sndcmd.h"
 #include "fixtures.h"
 #include "golden.h"
 #include "harness.h"
@@ -495,24 +496,32 @@ TEST(DemoFlow, SettingsAreAppliedAndKeptInTheGlobalSave) {
 
 // The backlog from the window's button at page 4: the pages read, the newest replayed in
 // the window over the dimmed scene, its controls labelled; "the page before" replays
-// page 3; "close" returns to page 4 as it was.
+// page 3, whose voice "voice" plays again (her second line, on the voice channel);
+// "close" returns to page 4 as it was.
 TEST(DemoFlow, TheBacklogReplaysThePagesRead) {
     NEED_FACES();
-    const uint32_t open = pageEnd(3) + 100, up = open + 30, close = up + 40;
+    constexpr At kLogVoice{639, 45};
+    const uint32_t open = pageEnd(3) + 100, up = open + 30, voice = up + 30, close = voice + 30;
     int32_t count = -1, position = -1, controls = -1, after = -1;
+    std::string voiceBefore = "?", voiceAfter;
     std::vector<uint32_t> screen;
-    play(demoCopy(), close + 60, story(3) + clickOn(open, kBar[0]) + clickOn(up, kLogUp) + clickOn(close, kLogClose), [&](uint32_t frame) {
+    const std::string input = story(3) + clickOn(open, kBar[0]) + clickOn(up, kLogUp) + clickOn(voice, kLogVoice) + clickOn(close, kLogClose);
+    play(demoCopy(), close + 60, input, [&](uint32_t frame) {
         if (frame == up + 20) {
             count = GlobalVars[180];
             position = GlobalVars[181];
             controls = shown(134) + shown(127) + shown(130) + shown(133) + shown(125);
             screen = HLscreen();
         }
+        if (frame == voice - 1) voiceBefore = SNDChannelName[5];
+        if (frame == voice + 5) voiceAfter = SNDChannelName[5];
         if (frame == close + 50) after = shown(134) == 0 && shown(91) == 0 && newestPage() == 4 && shown(4) == 1;
     });
     EXPECT_EQ(count, 4);
     EXPECT_EQ(position, 2);
     EXPECT_EQ(controls, 5);
+    EXPECT_EQ(voiceBefore.find("01_00002"), std::string::npos) << voiceBefore;
+    EXPECT_NE(voiceAfter.find("01_00002"), std::string::npos) << voiceAfter;
     EXPECT_EQ(after, 1);
     EXPECT_EQ(compare("demo_backlog", screen), "");
 }
