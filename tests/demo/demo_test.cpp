@@ -67,7 +67,8 @@ struct At {
 constexpr At kStartItem{400, 362}, kContinueItem{400, 416}, kSettingsItem{400, 470}, kQuitItem{400, 524};
 constexpr At kAway{400, 250};  // over the scene, on no button
 constexpr At kChoiceItem[2] = {{580, 220}, {580, 304}};
-constexpr At kBar[5] = {{432, 574}, {508, 574}, {584, 574}, {660, 574}, {736, 574}};  // log, save, load, settings, title
+// The window's buttons: log, auto, skip, save, load, settings, title.
+constexpr At kBar[7] = {{302, 574}, {374, 574}, {446, 574}, {518, 574}, {590, 574}, {662, 574}, {734, 574}};
 constexpr At kSlot[4] = {{215, 205}, {585, 205}, {215, 385}, {585, 385}};
 constexpr At kBack{400, 522};
 At settingLess(int row) { return {382, 152 + 64 * row}; }
@@ -220,7 +221,7 @@ TEST(DemoGolden, TextStandsOutFromWhatLiesBehindIt) {
         {"demo_settings", 80, 130, 680, 300, 0xFFFFFF}, {"demo_ending1", 0, 190, 800, 160, 0xFFFFFF},
         {"demo_ending2", 0, 190, 800, 160, 0xFFFFFF},
         // The buttons' labels on the window, and dark text on the lit plates.
-        {"demo_page", 396, 562, 376, 24, 0xFFFFFF}, {"demo_title", 281, 341, 238, 42, 0x000060},
+        {"demo_page", 268, 562, 504, 24, 0xFFFFFF}, {"demo_title", 281, 341, 238, 42, 0x000060},
     };
     for (const auto& a : areas) {
         SCOPED_TRACE(std::string(a.golden) + " at " + std::to_string(a.x) + ", " + std::to_string(a.y));
@@ -413,7 +414,7 @@ TEST(DemoFlow, SaveFromTheWindowAndLoadFromTheTitle) {
     NEED_FACES();
     const std::string game = demoCopy();
     const uint32_t open = pageEnd(1) + 100, slot = open + 40, back = slot + 40;
-    const std::string input = story(1) + clickOn(open, kBar[1]) + clickOn(slot, kSlot[0]) + move(slot + 10, {620, 520}) + clickOn(back, kBack);
+    const std::string input = story(1) + clickOn(open, kBar[3]) + clickOn(slot, kSlot[0]) + move(slot + 10, {620, 520}) + clickOn(back, kBack);
     std::vector<uint32_t> saveScreen, thumbnailScreen;
     bool screenShown = false, pageAgain = false;
     play(game, back + 60, input, [&](uint32_t frame) {
@@ -532,7 +533,7 @@ TEST(DemoFlow, TitleButtonAndQuit) {
     uint32_t lastFrame = 0;
     bool title = false;
     const uint32_t toTitle = pageEnd(1) + 100, quit = toTitle + 60;
-    play(demoCopy(), quit + 200, story(1) + clickOn(toTitle, kBar[4]) + clickOn(quit, kQuitItem), [&](uint32_t frame) {
+    play(demoCopy(), quit + 200, story(1) + clickOn(toTitle, kBar[6]) + clickOn(quit, kQuitItem), [&](uint32_t frame) {
         lastFrame = frame;
         if (frame == quit - 10) title = titleShown() && shown(3) == 0 && shown(1) == 0;
     });
@@ -542,7 +543,9 @@ TEST(DemoFlow, TitleButtonAndQuit) {
 
 // A second run in the same folder: the pages read in the first are read pages now. They
 // type at the read pages' speed; the skip key (E) flies over them and stops at the choice;
-// in a third run the auto key (D) turns them by itself, each after its wait and its voice.
+// in a third run the auto key (D) turns them by itself, each after its wait and its voice;
+// in a fourth the window's "auto" button does the same and shows itself on, and a click
+// on the scene stops it.
 TEST(DemoFlow, ReadPagesInSkipAndAutoMode) {
     const std::string game = demoCopy();
     play(game, pageEnd(8), story(7));
@@ -557,17 +560,28 @@ TEST(DemoFlow, ReadPagesInSkipAndAutoMode) {
     EXPECT_EQ(skipping, 1);
     EXPECT_EQ(atChoice, 1);
 
-    int32_t autoOn = -1;
-    uint32_t page3At = 0;
-    const std::string autoMode = story(0) + std::to_string(kStart + 20) + " key down D\n" + std::to_string(kStart + 21) + " key up D\n";
-    play(game, kStart + 900, autoMode, [&](uint32_t frame) {
-        if (frame == kStart + 25) autoOn = (VmModeFlags & MF_AUTO) != 0;
-        if (!page3At && newestPage() == 3) page3At = frame;
-    });
-    EXPECT_EQ(autoOn, 1);
-    // Pages 1 and 2 each wait 60 ticks at their end (and page 2 for its voice too).
-    EXPECT_GT(page3At, kStart + 160);
-    EXPECT_LT(page3At, kStart + 600);
+    // Pages 1 and 2 each wait 80 ticks at their end (and page 2 for its voice too).
+    const std::string byKey = story(0) + std::to_string(kStart + 20) + " key down D\n" + std::to_string(kStart + 21) + " key up D\n";
+    const std::string byButton = story(0) + clickOn(kStart + 20, kBar[1]) + move(kStart + 30, kAway);
+    for (const std::string* input : {&byKey, &byButton}) {
+        SCOPED_TRACE(input == &byKey ? "key" : "button");
+        int32_t autoOn = -1, buttonOn = -1, stopped = -1;
+        uint32_t page3At = 0;
+        const uint32_t stop = kStart + 620;
+        play(game, stop + 20, *input + clickOn(stop, kAway), [&](uint32_t frame) {
+            if (frame == kStart + 40) {
+                autoOn = (VmModeFlags & MF_AUTO) != 0;
+                buttonOn = (GlobalVars[98] & 2) != 0 && CELLget(9) && CELLget(9)->srcY == 2 * 24;  // its third look, "on"
+            }
+            if (!page3At && newestPage() == 3) page3At = frame;
+            if (frame == stop + 10) stopped = (VmModeFlags & MF_AUTO) == 0;
+        });
+        EXPECT_EQ(autoOn, 1);
+        EXPECT_EQ(buttonOn, 1);
+        EXPECT_GT(page3At, kStart + 200);
+        EXPECT_LT(page3At, kStart + 600);
+        EXPECT_EQ(stopped, 1);
+    }
 }
 
 // The choice remembers across runs what was chosen on it: in a second run the item taken
@@ -632,13 +646,13 @@ bool slotZeroValid(const std::string& game) {
 TEST(DemoSaves, ASaveKilledMidWriteLeavesThePreviousSaveLoadable) {
     const std::string game = demoCopy();
     const uint32_t first = pageEnd(1) + 100;
-    play(game, first + 100, story(1) + clickOn(first, kBar[1]) + clickOn(first + 30, kSlot[0]));
+    play(game, first + 100, story(1) + clickOn(first, kBar[3]) + clickOn(first + 30, kSlot[0]));
     ASSERT_TRUE(slotZeroValid(game));
 
     const std::string dir = HARNtempDir();
     {
         std::ofstream in(dir + "/saves.txt");
-        in << story(1) << clickOn(first, kBar[1]);
+        in << story(1) << clickOn(first, kBar[3]);
         for (uint32_t i = 0, f = first + 40; i < 3000; i++, f += 8) in << clickOn(f, kSlot[0]);
     }
     const uint32_t seed = std::random_device{}();
