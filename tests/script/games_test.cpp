@@ -41,11 +41,11 @@ TEST(Games, ChaptersConnectAndCallAcrossFiles) {
     EXPECT_EQ(GlobalVars[10], 1);
 }
 
-TEST(Games, DemoComputesAndMovesItsSprite) {
+TEST(Games, ComputesAndMovesItsSprite) {
     // Each frame runs a tick, from the first (the start-up's quiet ticks too). The sprite
     // moves 4 pixels a tick to the right for 150 ticks, then back for 150.
     std::vector<int32_t> xs;
-    HarnessRun run{KESTREL_BINARY_DIR "/demo", 320, {}};
+    HarnessRun run{KESTREL_BINARY_DIR "/games/compute", 320, {}};
     run.afterFrame = [&](uint32_t) { xs.push_back(CELLget(1) ? CELLget(1)->posX : -1); };
     EXPECT_EQ(HARNrun(run), kExitNormal);
     EXPECT_EQ(regText(1000), "fib=10946 mod3=2");
