@@ -1,6 +1,6 @@
 // The effect kernels on 800x600 pixels, each timed beside BLTdraw of the same pixels and
 // memcpy of the same bytes in the same loop, so that the ratios hold on a noisy machine:
-// palette map, mosaic, multi-draw, numbers, the colour filter, a mesh generator, the
+// the fill, palette map, mosaic, multi-draw, numbers, the colour filter, a mesh generator, the
 // rotation kernel, the line kernels and the mask kernels of modes 34 and 35.
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include "effects/colfilter.h"
+#include "effects/fill.h"
 #include "effects/efftable.h"
 #include "effects/line.h"
 #include "effects/maskrange.h"
@@ -112,6 +113,23 @@ void BM_palette(benchmark::State& st) {
     }, &c);
 }
 BENCHMARK(BM_palette)->ArgName("blend")->Arg(0)->Arg(1)->UseManualTime();
+
+// args: blend (0 the colour's own alpha, 1 alpha at opacity 160, 2 add). The whole page
+// filled with a colour of alpha 200; the peer is BLTdraw in the same draw state.
+void BM_fill(benchmark::State& st) {
+    setUp();
+    CellRec c = cellOf(W, H);
+    c.blendMode = (int32_t)st.range(0);
+    c.opacity = c.blendMode == 1 ? 160 : 255;
+    const int32_t zero[4] = {}, prm[1] = {(int32_t)0xC8406080u};
+    const Rectangle r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLTfill(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, prm, zero, 0, 0xFFFFFF);
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_fill)->ArgName("blend")->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
 
 // args: tile size, window side (samples per tile = side * side)
 void BM_mosaic(benchmark::State& st) {
