@@ -8,8 +8,8 @@
 #include <functional>
 #include <random>
 #include "effects/colfilter.h"
-#include "effects/fill.h"
 #include "effects/efftable.h"
+#include "effects/fill.h"
 #include "effects/line.h"
 #include "effects/maskrange.h"
 #include "effects/mesh.h"

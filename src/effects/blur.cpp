@@ -108,13 +108,13 @@ __attribute__((target("avx2"))) inline void filter4(int32_t* const F[4], const u
         store2(F[2] + 4 * k, F[3] + 4 * k, a1);
     }
 }
-__attribute__((target("avx2"))) void leftToRight4(int32_t* const F[4], const uint8_t* const p[4], int64_t n,
-                                                  int32_t d, int64_t lag) {
+__attribute__((target("avx2"))) void leftToRight4(int32_t* const F[4], const uint8_t* const p[4], int64_t n, int32_t d,
+                                                  int64_t lag) {
     // One pass over the columns, the look-ahead held at the last pixel near the end.
     filter4(F, p, d, 0, n, 1, 0, [&](int64_t k) { return k < n - lag ? k + lag : n - 1; });
 }
-__attribute__((target("avx2"))) void rightToLeft4(int32_t* const G[4], const uint8_t* const p[4], int64_t n,
-                                                  int32_t e, int64_t lag) {
+__attribute__((target("avx2"))) void rightToLeft4(int32_t* const G[4], const uint8_t* const p[4], int64_t n, int32_t e,
+                                                  int64_t lag) {
     filter4(G, p, e, n - 1, -1, -1, n - 1, [&](int64_t k) { return k >= lag ? k - lag : 0; });
 }
 #endif
@@ -291,8 +291,10 @@ int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
             uint32_t* out = reinterpret_cast<uint32_t*>(Fr[r]);
             packRow(out, d > 0 ? Fr[r] : Gr[r], Gr[r], n, d > 0 && e > 0, constant ? 0xFF000000u : 0);
             uint32_t* dp = DXGLpixel(fr.ds, (int32_t)fr.dst.left, (int32_t)(fr.dst.top + y + r));
-            if (weigh) weigh(f, dp, out, n);
-            else BLTfinishRow(f, dp, out, (int32_t)n);
+            if (weigh)
+                weigh(f, dp, out, n);
+            else
+                BLTfinishRow(f, dp, out, (int32_t)n);
         }
         y += rows;
     }

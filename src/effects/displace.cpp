@@ -88,9 +88,10 @@ __attribute__((target("avx2"))) inline __m256i layHalf(const LaneConsts& c, __m2
     constexpr int blend = (V >> kFinBlendShift) & 3;
     const __m256i one = _mm256_set1_epi16(1), c256 = _mm256_set1_epi16(256);
     if constexpr (toned)
-        s16 = _mm256_min_epi16(_mm256_max_epi16(_mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s16, c.kt), 7), c.add),
-                                                _mm256_setzero_si256()),
-                               _mm256_set1_epi16(255));
+        s16 = _mm256_min_epi16(
+            _mm256_max_epi16(_mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s16, c.kt), 7), c.add),
+                             _mm256_setzero_si256()),
+            _mm256_set1_epi16(255));
     __m256i k = c.k;
     if constexpr (srcA) {
         const __m256i A = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
@@ -99,7 +100,8 @@ __attribute__((target("avx2"))) inline __m256i layHalf(const LaneConsts& c, __m2
     }
     const __m256i w = _mm256_srli_epi16(_mm256_mullo_epi16(s16, _mm256_srli_epi16(_mm256_add_epi16(k, one), 1)), 7);
     if constexpr (blend <= 1)
-        return _mm256_add_epi16(w, _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_srli_epi16(_mm256_sub_epi16(c256, k), 1)), 7));
+        return _mm256_add_epi16(
+            w, _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_srli_epi16(_mm256_sub_epi16(c256, k), 1)), 7));
     else if constexpr (blend == 2)
         return _mm256_add_epi16(d16, w);
     else
@@ -140,9 +142,9 @@ __attribute__((target("avx2"))) bool layEight(const Lanes& L, const BLTfinish& f
     const __m256i sv = _mm256_loadu_si256((const __m256i*)(sp + col)), dv = _mm256_loadu_si256((const __m256i*)at);
     const short t = (short)f.kt;
     const __m256i kt = _mm256_setr_epi16(t, t, t, 128, t, t, t, 128, t, t, t, 128, t, t, t, 128);
-    const __m256i add = _mm256_setr_epi16(f.add[0], f.add[1], f.add[2], f.add[3], f.add[0], f.add[1], f.add[2],
-                                          f.add[3], f.add[0], f.add[1], f.add[2], f.add[3], f.add[0], f.add[1],
-                                          f.add[2], f.add[3]);
+    const __m256i add =
+        _mm256_setr_epi16(f.add[0], f.add[1], f.add[2], f.add[3], f.add[0], f.add[1], f.add[2], f.add[3], f.add[0],
+                          f.add[1], f.add[2], f.add[3], f.add[0], f.add[1], f.add[2], f.add[3]);
     const __m256i o1 = _mm256_set1_epi16((short)(f.o + 1)), av = _mm256_set1_epi16((short)a);
     const __m256i kConst = _mm256_set1_epi16(L.byOpacity[a]);
     const LaneConsts c{kt, add, o1, av, kConst};
@@ -173,8 +175,15 @@ void walk(const Walk& w, const BLTfinish& f) {
     // Eight pixels at once where the processor has AVX2 and the source is not the
     // destination (then each pixel must see the ones laid before it).
     const bool wide = BLTsimdLevel() >= kSimdAVX2 && w.ss != w.ds;
-    const Lanes L{table, records, dstLeft, w.clip, dpx, dpitch, {w.form.drop[0], w.form.drop[1], w.form.drop[2]},
-                  {w.form.place[0], w.form.place[1], w.form.place[2]}, {w.form.bias[0], w.form.bias[1], w.form.bias[2]},
+    const Lanes L{table,
+                  records,
+                  dstLeft,
+                  w.clip,
+                  dpx,
+                  dpitch,
+                  {w.form.drop[0], w.form.drop[1], w.form.drop[2]},
+                  {w.form.place[0], w.form.place[1], w.form.place[2]},
+                  {w.form.bias[0], w.form.bias[1], w.form.bias[2]},
                   byOpacity};
 #endif
     for (int64_t j = w.j0; j < w.j1; j++) {

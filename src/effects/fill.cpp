@@ -172,7 +172,8 @@ int32_t BLThalve(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* 
     const int64_t sx0 = srcRect->left + 2 * H.left, sy0 = srcRect->top + 2 * H.top;
     const int64_t n = O.right - O.left;
     // The output columns whose blocks lie wholly inside the source.
-    const int64_t i0 = std::clamp<int64_t>((-sx0 + 1) / 2, 0, n), i1 = std::clamp<int64_t>((s->width - 1 - sx0 + 1) / 2, i0, n);
+    const int64_t i0 = std::clamp<int64_t>((-sx0 + 1) / 2, 0, n),
+                  i1 = std::clamp<int64_t>((s->width - 1 - sx0 + 1) / 2, i0, n);
     const bool wide = BLTsimdLevel() >= kSimdAVX2;
     for (int64_t j = 0; j < O.bottom - O.top; j++) {
         const int64_t sy = sy0 + 2 * j;

@@ -47,8 +47,10 @@ __attribute__((target("avx2"))) bool sampleLanes(uint32_t* buf, bool* valid, int
     for (int32_t u = u0; u < u1; u += 8) {
         const __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(u), lane);
         const __m256i act = _mm256_cmpgt_epi32(end, uv);
-        const __m256i sx = _mm256_add_epi32(exv, _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(uv, adx), 4), sdx));
-        const __m256i sy = _mm256_add_epi32(eyv, _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(uv, ady), 4), sdy));
+        const __m256i sx =
+            _mm256_add_epi32(exv, _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(uv, adx), 4), sdx));
+        const __m256i sy =
+            _mm256_add_epi32(eyv, _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(uv, ady), 4), sdy));
         __m256i in = _mm256_and_si256(act, _mm256_and_si256(_mm256_cmpgt_epi32(sx, wl), _mm256_cmpgt_epi32(wr, sx)));
         in = _mm256_and_si256(in, _mm256_and_si256(_mm256_cmpgt_epi32(sy, wt), _mm256_cmpgt_epi32(wb, sy)));
         // The loads one by one: the gather instruction is slower than eight loads on
@@ -121,7 +123,8 @@ int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangl
     const bool same = ss == ds;
 #ifdef MESH_X86
     // A pitch of whole pixels, and a surface whose pixel indexes fit 31 bits.
-    const bool lanes = BLTsimdLevel() >= kSimdAVX2 && ss->pitch % 4 == 0 && (int64_t)ss->pitch * ss->height < (1ll << 31);
+    const bool lanes =
+        BLTsimdLevel() >= kSimdAVX2 && ss->pitch % 4 == 0 && (int64_t)ss->pitch * ss->height < (1ll << 31);
 #endif
     const uint8_t* const spx = ss->pixels;
     const int64_t pitch = ss->pitch;
@@ -163,9 +166,9 @@ int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangl
                     __builtin_prefetch((const void*)((uintptr_t)spx + (uintptr_t)(ry * pitch + edge[i].x * 4)));
                     __builtin_prefetch((const void*)((uintptr_t)spx + (uintptr_t)(ry * pitch + edge[i + 1].x * 4)));
                     allValid &= sampleLanes(buf + (left + u0 - xa), valid + (left + u0 - xa), (int32_t)edge[i].x,
-                                (int32_t)edge[i].y, (int32_t)(edge[i + 1].x - edge[i].x),
-                                (int32_t)(edge[i + 1].y - edge[i].y), (int32_t)u0, (int32_t)u1, win, spx,
-                                (int32_t)(pitch / 4));
+                                            (int32_t)edge[i].y, (int32_t)(edge[i + 1].x - edge[i].x),
+                                            (int32_t)(edge[i + 1].y - edge[i].y), (int32_t)u0, (int32_t)u1, win, spx,
+                                            (int32_t)(pitch / 4));
                     continue;
                 }
 #endif

@@ -211,9 +211,9 @@ void TXTdraw(const char* text) {
         uint32_t fg = 0, rubyFg = 0, bg;
         const bool bodyShows = t.pixels && body && pixelOf(w->shadowColour, &fg);
         const bool rubyShows = t.pixels && hasEmph && ruby && pixelOf(w->rubyShadowColour, &rubyFg);
-        const bool united = w->outlineFirst <= last && (bodyShows || rubyShows) &&
-                            !(bodyShows && pixelOf(w->backColour, &bg)) &&
-                            !(rubyShows && pixelOf(w->rubyBackColour, &bg)) && !(bodyShows && rubyShows && fg != rubyFg);
+        const bool united =
+            w->outlineFirst <= last && (bodyShows || rubyShows) && !(bodyShows && pixelOf(w->backColour, &bg)) &&
+            !(rubyShows && pixelOf(w->rubyBackColour, &bg)) && !(bodyShows && rubyShows && fg != rubyFg);
         const OutlineRun run = united ? outlineRun(w->outlineFirst, last, s) : OutlineRun{};
         int64_t x = srcX + w->penX;
         const int64_t y = srcY + w->penY;

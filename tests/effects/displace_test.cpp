@@ -1,10 +1,12 @@
 // The displacement kernel: the record index of a map pixel, the forward walk laying each
 // pixel down at its record's offset with the record's weight, and the reads kept inside
 // the surfaces and the table.
+#include "effects/displace.h"
+
 #include <cstring>
 #include <random>
 #include <tuple>
-#include "effects/displace.h"
+
 #include "graphics/blt.h"
 #include "kernelcell.h"
 

@@ -1,12 +1,14 @@
 // The fill and halving kernels, called as the compositor calls them.
 #include "effects/fill.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
 #include "graphics/blt.h"
 #include "graphics/surface.h"
 #include "text/msgwin.h"
-
-#include <gtest/gtest.h>
-#include <random>
-#include <vector>
 
 namespace {
 

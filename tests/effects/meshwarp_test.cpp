@@ -1,9 +1,11 @@
 // The mesh-warp kernel: the zero grid draws the source unchanged in shape, displaced
 // nodes move and stretch what the cells sample, steps truncate toward zero, and draws
 // whose parameters do not fit the grid are refused.
-#include <random>
-#include "effects/mesh.h"
 #include "effects/meshwarp.h"
+
+#include <random>
+
+#include "effects/mesh.h"
 #include "graphics/blt.h"
 #include "kernelcell.h"
 

@@ -170,7 +170,9 @@ TEST_F(TextPictures, SupersampledWindowHalved) {
 // The machine's fonts without the outline in one pass: each call goes to the system
 // font layer, which is put back in place for the call.
 struct PassByPassFonts {
-    static int faces(PLTfontFace* out, int max) { return through([&] { return PLTfontFaces(out, max); }); }
+    static int faces(PLTfontFace* out, int max) {
+        return through([&] { return PLTfontFaces(out, max); });
+    }
     static int create(const char* face, int h, int w, int weight) {
         return through([&] { return PLTfontCreate(face, h, w, weight); });
     }
@@ -180,7 +182,9 @@ struct PassByPassFonts {
             return 0;
         });
     }
-    static int metrics(int font, PLTfontMetrics* out) { return through([&] { return PLTfontGetMetrics(font, out); }); }
+    static int metrics(int font, PLTfontMetrics* out) {
+        return through([&] { return PLTfontGetMetrics(font, out); });
+    }
     static int draw(int font, const char* ch, int len, uint32_t* px, int pitch, int w, int h, int x, int y, uint32_t fg,
                     int opaque, uint32_t bg) {
         return through([&] { return PLTfontDraw(font, ch, len, px, pitch, w, h, x, y, fg, opaque, bg); });
@@ -203,11 +207,11 @@ TEST_F(TextPictures, OutlinesInOnePassAreThePassesOneByOne) {
         int32_t first, last, s, rubyShadow, penX, penY;
     };
     const Case cases[] = {
-        {0, 23, 1, -1, 0, 0},     // two pixels round at the top-left corner: offsets clipped
-        {0, 7, 2, 0, 8, 30},      // double size, emphasis in the same shadow colour
-        {8, 23, 2, 4, 20, 36},    // the outer ring only, emphasis in another colour
-        {0, 0, 1, 0, 330, 178},   // a drop shadow running off the right and bottom edges
-        {3, 5, 2, 0, -10, 40},    // part of a ring, starting left of the surface
+        {0, 23, 1, -1, 0, 0},    // two pixels round at the top-left corner: offsets clipped
+        {0, 7, 2, 0, 8, 30},     // double size, emphasis in the same shadow colour
+        {8, 23, 2, 4, 20, 36},   // the outer ring only, emphasis in another colour
+        {0, 0, 1, 0, 330, 178},  // a drop shadow running off the right and bottom edges
+        {3, 5, 2, 0, -10, 40},   // part of a ring, starting left of the surface
     };
     const std::string line = sj("縁どり：かな漢字ｶﾀｶﾅ＃#A");
     for (const Case& k : cases) {

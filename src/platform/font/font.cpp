@@ -311,9 +311,12 @@ Outline outlineOf(const Glyph& g, const int16_t* offsets, int n) {
             uint64_t* out = &all[(size_t)(r + dy + kOutlineReach) * words];
             for (int wd = 0; wd < words; wd++) {
                 uint64_t v;
-                if (dx == 0) v = in[wd];
-                else if (dx > 0) v = in[wd] << dx | (wd > 0 ? in[wd - 1] >> (64 - dx) : 0);
-                else v = in[wd] >> -dx | (wd + 1 < words ? in[wd + 1] << (64 + dx) : 0);
+                if (dx == 0)
+                    v = in[wd];
+                else if (dx > 0)
+                    v = in[wd] << dx | (wd > 0 ? in[wd - 1] >> (64 - dx) : 0);
+                else
+                    v = in[wd] >> -dx | (wd + 1 < words ? in[wd + 1] << (64 + dx) : 0);
                 out[wd] |= v;
             }
         }
@@ -334,8 +337,8 @@ Outline outlineOf(const Glyph& g, const int16_t* offsets, int n) {
                 const uint64_t clear = ~(row[x / 64] >> (x % 64));
                 x += clear ? __builtin_ctzll(clear) : 64 - x % 64;
             } while (bitAt(row, x));
-            o.spans.push_back(Span{(int16_t)(r - kOutlineReach), (int16_t)(x0 - kOutlineReach),
-                                   (int16_t)(x - kOutlineReach)});
+            o.spans.push_back(
+                Span{(int16_t)(r - kOutlineReach), (int16_t)(x0 - kOutlineReach), (int16_t)(x - kOutlineReach)});
         }
     }
     return o;
@@ -352,8 +355,8 @@ void fillSpans(const std::vector<Span>& spans, uint32_t* pixels, int pitch, int 
     }
 }
 
-int sysDrawUnion(int h, const char* ch, int len, uint32_t* pixels, int pitch, int w, int hgt, int x, int y,
-                 uint32_t fg, const int16_t* offsets, int n) {
+int sysDrawUnion(int h, const char* ch, int len, uint32_t* pixels, int pitch, int w, int hgt, int x, int y, uint32_t fg,
+                 const int16_t* offsets, int n) {
     Font* f = fontOf(h);
     if (!f || !ch || len < 1 || len > 2 || !offsets || n < 1) return 0;
     for (int k = 0; k < 2 * n; k++)
@@ -366,7 +369,8 @@ int sysDrawUnion(int h, const char* ch, int len, uint32_t* pixels, int pitch, in
         g.outlines.push_back(outlineOf(g, offsets, n));
         o = &g.outlines.back();
     }
-    if (pixels) fillSpans(o->spans, pixels, pitch, w, hgt, (int64_t)x + g.left, (int64_t)y + f->metrics.ascent - g.top, fg);
+    if (pixels)
+        fillSpans(o->spans, pixels, pitch, w, hgt, (int64_t)x + g.left, (int64_t)y + f->metrics.ascent - g.top, fg);
     return 1;
 }
 
