@@ -14,6 +14,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -264,17 +265,33 @@ Glyph& glyphOf(Font* f, const char* ch, int len) {
     if (b.pixel_mode != FT_PIXEL_MODE_MONO || b.rows > 4096 || b.width > 4096) return g;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
+    // Runs of set pixels, 64 pixels of a row at a time: the bytes of the bitmap put in one
+    // word with pixel 0 in the top bit, the run edges found by counting leading bits.
+    const int width = (int)b.width;
+    g.spans.reserve((size_t)b.rows * 4);
     for (int y = 0; y < (int)b.rows; y++) {
         const uint8_t* row = b.buffer + (ptrdiff_t)y * b.pitch;
-        for (int x = 0; x < (int)b.width;) {
-            if (!(row[x >> 3] & (0x80 >> (x & 7)))) {
-                x = (x & 7) == 0 && row[x >> 3] == 0 ? x + 8 : x + 1;  // a clear byte at once
-                continue;
+        int start = -1;
+        for (int x0 = 0; x0 < width; x0 += 64) {
+            const int n = std::min(64, width - x0);
+            uint64_t v = 0;
+            for (int k = 0; k < (n + 7) / 8; k++) v |= (uint64_t)row[x0 / 8 + k] << (56 - 8 * k);
+            if (n < 64) v &= ~0ull << (64 - n);  // the bits past the width clear
+            for (int x = 0; x < n;) {
+                // The next edge: the first clear bit inside a run, the first set one outside.
+                const uint64_t rest = (start >= 0 ? ~v : v) << x;
+                const int to = rest ? x + __builtin_clzll(rest) : 64;
+                if (to >= n) break;
+                if (start >= 0) {
+                    g.spans.push_back(Span{(int16_t)y, (int16_t)start, (int16_t)(x0 + to)});
+                    start = -1;
+                } else {
+                    start = x0 + to;
+                }
+                x = to;
             }
-            const int x0 = x;
-            while (x < (int)b.width && (row[x >> 3] & (0x80 >> (x & 7)))) x++;
-            g.spans.push_back(Span{(int16_t)y, (int16_t)x0, (int16_t)x});
         }
+        if (start >= 0) g.spans.push_back(Span{(int16_t)y, (int16_t)start, (int16_t)width});
     }
     return g;
 }
@@ -289,26 +306,34 @@ Outline outlineOf(const Glyph& g, const int16_t* offsets, int n) {
     Outline o;
     o.offsets.assign(offsets, offsets + 2 * n);
     if (g.spans.empty()) return o;
+    // The reach of the offsets each way: the glyph's bits sit rx bits and ry rows in.
+    int rx = 0, ry = 0;
+    for (int k = 0; k < n; k++) {
+        rx = std::max(rx, std::abs((int)offsets[2 * k]));
+        ry = std::max(ry, std::abs((int)offsets[2 * k + 1]));
+    }
     int x1 = 0;
     for (const Span& sp : g.spans) x1 = std::max<int>(x1, sp.x1);
     const int rows = g.spans.back().y + 1;
-    const int words = (x1 + 2 * kOutlineReach + 63) / 64;
-    std::vector<uint64_t> own((size_t)rows * words, 0);
+    const int words = (x1 + 2 * rx + 63) / 64;
+    // Work rows kept from one glyph to the next (text is drawn on one thread).
+    static std::vector<uint64_t> own, all;
+    own.assign((size_t)rows * words, 0);
     for (const Span& sp : g.spans) {
         // Bits x0 to x1 - 1, a word at a time.
-        for (int x = sp.x0 + kOutlineReach, end = sp.x1 + kOutlineReach; x < end;) {
-            const int n = std::min(end - x, 64 - x % 64);
-            own[(size_t)sp.y * words + x / 64] |= (n == 64 ? ~0ull : ((1ull << n) - 1)) << (x % 64);
-            x += n;
+        for (int x = sp.x0 + rx, end = sp.x1 + rx; x < end;) {
+            const int m = std::min(end - x, 64 - x % 64);
+            own[(size_t)sp.y * words + x / 64] |= (m == 64 ? ~0ull : ((1ull << m) - 1)) << (x % 64);
+            x += m;
         }
     }
-    const int urows = rows + 2 * kOutlineReach;
-    std::vector<uint64_t> all((size_t)urows * words, 0);
+    const int urows = rows + 2 * ry;
+    all.assign((size_t)urows * words, 0);
     for (int k = 0; k < n; k++) {
         const int dx = offsets[2 * k], dy = offsets[2 * k + 1];
         for (int r = 0; r < rows; r++) {
             const uint64_t* in = &own[(size_t)r * words];
-            uint64_t* out = &all[(size_t)(r + dy + kOutlineReach) * words];
+            uint64_t* out = &all[(size_t)(r + dy + ry) * words];
             for (int wd = 0; wd < words; wd++) {
                 uint64_t v;
                 if (dx == 0)
@@ -324,6 +349,7 @@ Outline outlineOf(const Glyph& g, const int16_t* offsets, int n) {
     // Runs of set bits, found a word at a time.
     const int bits = 64 * words;
     auto bitAt = [&](const uint64_t* row, int x) { return x < bits && (row[x / 64] >> (x % 64) & 1); };
+    o.spans.reserve(g.spans.size() + (size_t)urows);
     for (int r = 0; r < urows; r++) {
         const uint64_t* row = &all[(size_t)r * words];
         for (int x = 0; x < bits;) {
@@ -337,8 +363,7 @@ Outline outlineOf(const Glyph& g, const int16_t* offsets, int n) {
                 const uint64_t clear = ~(row[x / 64] >> (x % 64));
                 x += clear ? __builtin_ctzll(clear) : 64 - x % 64;
             } while (bitAt(row, x));
-            o.spans.push_back(
-                Span{(int16_t)(r - kOutlineReach), (int16_t)(x0 - kOutlineReach), (int16_t)(x - kOutlineReach)});
+            o.spans.push_back(Span{(int16_t)(r - ry), (int16_t)(x0 - rx), (int16_t)(x - rx)});
         }
     }
     return o;
