@@ -1,7 +1,7 @@
 // The effect kernels on 800x600 pixels, each timed beside BLTdraw of the same pixels and
 // memcpy of the same bytes in the same loop, so that the ratios hold on a noisy machine:
-// the fill, palette map, mosaic, multi-draw, numbers, the colour filter, a mesh generator, the
-// rotation kernel, the line kernels and the mask kernels of modes 34 and 35.
+// the fill, halving, palette map, mosaic, multi-draw, numbers, the colour filter, a mesh
+// generator, the rotation kernel, the line kernels and the mask kernels of modes 34 and 35.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -130,6 +130,28 @@ void BM_fill(benchmark::State& st) {
     }, &c);
 }
 BENCHMARK(BM_fill)->ArgName("blend")->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
+
+// A 1600 x 1200 picture with a quarter of its pixels the text key, halved onto the page.
+void BM_halve(benchmark::State& st) {
+    setUp();
+    constexpr int32_t kBig = 7;
+    constexpr uint32_t kKey = 0xFF00FF00u;
+    [[maybe_unused]] static const bool ready = [] {
+        DXGLcreateSurf(kBig, 2 * W, 2 * H, kSurfHeap);
+        std::mt19937 rng(17);
+        uint32_t* p = (uint32_t*)SurfaceTable[kBig]->pixels;
+        for (int i = 0; i < 4 * W * H; i++) p[i] = rng() % 4 ? rng() : kKey;
+        return true;
+    }();
+    CellRec c = cellOf(2 * W, 2 * H);
+    const Rectangle s{0, 0, 2 * W, 2 * H}, r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLThalve(kDst, &r, &r, nullptr, kBig, &s, &s, nullptr, 0, 0, 0, nullptr, nullptr, 0, kKey);
+        BLTcurDraw = nullptr;
+    });
+}
+BENCHMARK(BM_halve)->UseManualTime();
 
 // args: tile size, window side (samples per tile = side * side)
 void BM_mosaic(benchmark::State& st) {
