@@ -1,7 +1,7 @@
 // The effect kernels on 800x600 pixels, each timed beside BLTdraw of the same pixels and
 // memcpy of the same bytes in the same loop, so that the ratios hold on a noisy machine:
-// palette map, mosaic, multi-draw, numbers, the colour filter, a mesh generator, the
-// rotation kernel, the line kernels and the mask kernels of modes 34 and 35.
+// the fill, halving, palette map, mosaic, multi-draw, numbers, the colour filter, a mesh
+// generator, the rotation kernel, the line kernels and the mask kernels of modes 34 and 35.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <random>
 #include "effects/colfilter.h"
 #include "effects/efftable.h"
+#include "effects/fill.h"
 #include "effects/line.h"
 #include "effects/maskrange.h"
 #include "effects/mesh.h"
@@ -112,6 +113,45 @@ void BM_palette(benchmark::State& st) {
     }, &c);
 }
 BENCHMARK(BM_palette)->ArgName("blend")->Arg(0)->Arg(1)->UseManualTime();
+
+// args: blend (0 the colour's own alpha, 1 alpha at opacity 160, 2 add). The whole page
+// filled with a colour of alpha 200; the peer is BLTdraw in the same draw state.
+void BM_fill(benchmark::State& st) {
+    setUp();
+    CellRec c = cellOf(W, H);
+    c.blendMode = (int32_t)st.range(0);
+    c.opacity = c.blendMode == 1 ? 160 : 255;
+    const int32_t zero[4] = {}, prm[1] = {(int32_t)0xC8406080u};
+    const Rectangle r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLTfill(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, prm, zero, 0, 0xFFFFFF);
+        BLTcurDraw = nullptr;
+    }, &c);
+}
+BENCHMARK(BM_fill)->ArgName("blend")->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
+
+// A 1600 x 1200 picture with a quarter of its pixels the text key, halved onto the page.
+void BM_halve(benchmark::State& st) {
+    setUp();
+    constexpr int32_t kBig = 7;
+    constexpr uint32_t kKey = 0xFF00FF00u;
+    [[maybe_unused]] static const bool ready = [] {
+        DXGLcreateSurf(kBig, 2 * W, 2 * H, kSurfHeap);
+        std::mt19937 rng(17);
+        uint32_t* p = (uint32_t*)SurfaceTable[kBig]->pixels;
+        for (int i = 0; i < 4 * W * H; i++) p[i] = rng() % 4 ? rng() : kKey;
+        return true;
+    }();
+    CellRec c = cellOf(2 * W, 2 * H);
+    const Rectangle s{0, 0, 2 * W, 2 * H}, r{0, 0, W, H};
+    measure(st, W * H, [&] {
+        BLTcurDraw = &c;
+        BLThalve(kDst, &r, &r, nullptr, kBig, &s, &s, nullptr, 0, 0, 0, nullptr, nullptr, 0, kKey);
+        BLTcurDraw = nullptr;
+    });
+}
+BENCHMARK(BM_halve)->UseManualTime();
 
 // args: tile size, window side (samples per tile = side * side)
 void BM_mosaic(benchmark::State& st) {

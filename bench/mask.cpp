@@ -1,6 +1,7 @@
 // The mask kernel on 800x600 pixels (the popup menus' masked cells), beside pixman's
 // OVER through an a8 mask of the same pixels timed in the same run: "ratio" is the
-// kernel's time over pixman's.
+// kernel's time over pixman's; "x_BLTdraw" is BLTdraw's time for the same pixels over
+// the kernel's.
 #include "effects/mask.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +54,18 @@ double pixmanSeconds(int64_t iterations) {
     return s;
 }
 
+// BLTdraw of the same pixels in the same draw state, timed the same way.
+double drawSeconds(int64_t iterations) {
+    const int32_t zero[4] = {};
+    const Rectangle r{0, 0, W, H};
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < iterations; i++) {
+        BLTdraw(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, nullptr, zero, 0, 0xFFFFFFu);
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // args: constant opacity (1) or source alpha (0)
 void BM_maskAlpha(benchmark::State& st) {
     setUp();
@@ -68,6 +81,7 @@ void BM_maskAlpha(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
     const double mine = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    st.counters["x_BLTdraw"] = drawSeconds((int64_t)st.iterations()) / mine;  // above 1: faster than BLTdraw
     BLTcurDraw = nullptr;
     st.counters["pixels/s"] = benchmark::Counter((double)W * H * (double)st.iterations(), benchmark::Counter::kIsRate);
     st.counters["ratio"] = mine / pixmanSeconds((int64_t)st.iterations());

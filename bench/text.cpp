@@ -126,6 +126,10 @@ void BM_outlinedPageCold(benchmark::State& st) {
     memcpySeconds();
     const auto t0 = Clock::now();
     for (auto _ : st) {
+        // Creation leaves the measured size in the slot's words: the nominal size goes
+        // back first, so that every page gets the same fonts afresh.
+        FontSlots[kSlot].width = FontSlots[kSlot].nominalWidth;
+        FontSlots[kSlot].height = FontSlots[kSlot].nominalHeight;
         FNTcreateSlot(kSlot);
         page(text);
         benchmark::ClobberMemory();

@@ -77,6 +77,46 @@ __attribute__((target("avx2"))) void rightToLeftX(int32_t* G, const uint8_t* p, 
     for (; k >= lag; k--) acc.step(p + 4 * (k - lag), G + 4 * k);
     for (; k >= 0; k--) acc.step(p, G + 4 * k);
 }
+
+// Four rows at once, two to a 256-bit register: the rows' chains of multiplications
+// overlap, each lane doing the scalar step of its row.
+__attribute__((target("avx2"))) inline __m256i px2(const uint8_t* a, const uint8_t* b) {
+    int32_t va, vb;
+    std::memcpy(&va, a, 4);
+    std::memcpy(&vb, b, 4);
+    return _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(va), _mm_cvtsi32_si128(vb)));
+}
+__attribute__((target("avx2"))) inline void store2(int32_t* a, int32_t* b, __m256i v) {
+    _mm_storeu_si128((__m128i*)a, _mm256_castsi256_si128(v));
+    _mm_storeu_si128((__m128i*)b, _mm256_extracti128_si256(v, 1));
+}
+__attribute__((target("avx2"))) inline __m256i step2(__m256i acc, __m256i c, __m256i w, __m256i q) {
+    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(c, acc), 11), _mm256_mullo_epi32(q, w));
+}
+// Rows p[0] to p[3] into F[0] to F[3]; column k at pixel `at(k)` of every row.
+template <class At>
+__attribute__((target("avx2"))) inline void filter4(int32_t* const F[4], const uint8_t* const p[4], int32_t c,
+                                                    int64_t from, int64_t to, int64_t dir, int64_t start, At at) {
+    const __m256i cv = _mm256_set1_epi32(c), wv = _mm256_set1_epi32(2048 - c);
+    __m256i a0 = _mm256_slli_epi32(px2(p[0] + 4 * start, p[1] + 4 * start), 11);
+    __m256i a1 = _mm256_slli_epi32(px2(p[2] + 4 * start, p[3] + 4 * start), 11);
+    for (int64_t k = from; k != to; k += dir) {
+        const int64_t q = 4 * at(k);
+        a0 = step2(a0, cv, wv, px2(p[0] + q, p[1] + q));
+        a1 = step2(a1, cv, wv, px2(p[2] + q, p[3] + q));
+        store2(F[0] + 4 * k, F[1] + 4 * k, a0);
+        store2(F[2] + 4 * k, F[3] + 4 * k, a1);
+    }
+}
+__attribute__((target("avx2"))) void leftToRight4(int32_t* const F[4], const uint8_t* const p[4], int64_t n, int32_t d,
+                                                  int64_t lag) {
+    // One pass over the columns, the look-ahead held at the last pixel near the end.
+    filter4(F, p, d, 0, n, 1, 0, [&](int64_t k) { return k < n - lag ? k + lag : n - 1; });
+}
+__attribute__((target("avx2"))) void rightToLeft4(int32_t* const G[4], const uint8_t* const p[4], int64_t n, int32_t e,
+                                                  int64_t lag) {
+    filter4(G, p, e, n - 1, -1, -1, n - 1, [&](int64_t k) { return k >= lag ? k - lag : 0; });
+}
 #endif
 
 // The blurred pixels of a row: (F + G) >> 12 with both filters, else the one's >> 11;
@@ -192,8 +232,16 @@ int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     int32_t result;
     if (!BLTframe(dstSurface, dstRect, clipRect, srcSurface, srcRect, srcBounds, &fr, &result)) return result;
     const int64_t n = fr.dst.right - fr.dst.left, h = fr.dst.bottom - fr.dst.top;
-    std::unique_ptr<int32_t[]> F(new (std::nothrow) int32_t[(size_t)n * 4]());
-    std::unique_ptr<int32_t[]> G(new (std::nothrow) int32_t[(size_t)n * 4]());
+    // Rows go four at a time where the processor has AVX2, unless the destination rows
+    // are other source rows of the same surface (then each row must see the rows drawn
+    // before it, one by one).
+    bool batch = false;
+#ifdef BLUR_X86
+    batch = BLTsimdLevel() >= kSimdAVX2 && (fr.ss != fr.ds || fr.src.top == fr.dst.top);
+#endif
+    const int64_t rowsAtOnce = batch ? 4 : 1;
+    std::unique_ptr<int32_t[]> F(new (std::nothrow) int32_t[(size_t)(n * 4 * rowsAtOnce)]());
+    std::unique_ptr<int32_t[]> G(new (std::nothrow) int32_t[(size_t)(n * 4 * rowsAtOnce)]());
     if (!F || !G) return 0;
 
     BLTfinish f;
@@ -201,9 +249,8 @@ int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
     const bool constant = !(f.variant & kFinSrcAlpha);
     const WeighFn weigh =
         constant ? nullptr : kWeigh[BLTsimdLevel() >= kSimdSSE2][(f.variant & kFinTone) ? 1 : 0][EFFblendOf(f)];
-    // The values of a row overwrite F as packed pixels: pixel k lands at byte 4k, at
+    // The values of a row overwrite its F as packed pixels: pixel k lands at byte 4k, at
     // or before the accumulators of pixel k it is made from.
-    uint32_t* out = reinterpret_cast<uint32_t*>(F.get());
     // The filters run over the clipped destination row (the original ran the two-filter
     // mode over the whole clip width, reading past the source rectangle for a narrower cell).
     const int64_t L = std::min<int64_t>(BLTblurLag(d), n - 1), M = std::min<int64_t>(BLTblurLag(e), n - 1);
@@ -217,14 +264,39 @@ int32_t BLTblur(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* c
         toLeft = rightToLeftX;
     }
 #endif
-    for (int64_t y = 0; y < h; y++) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(DXGLpixel(fr.ss, (int32_t)fr.src.left, (int32_t)(fr.src.top + y)));
-        if (d > 0) toRight(F.get(), p, n, d, e > 0 ? L : 0);
-        if (e > 0) toLeft(G.get(), p, n, e, d > 0 ? M : 0);
-        packRow(out, d > 0 ? F.get() : G.get(), G.get(), n, d > 0 && e > 0, constant ? 0xFF000000u : 0);
-        uint32_t* dp = DXGLpixel(fr.ds, (int32_t)fr.dst.left, (int32_t)(fr.dst.top + y));
-        if (weigh) weigh(f, dp, out, n);
-        else BLTfinishRow(f, dp, out, (int32_t)n);
+    auto srcRow = [&](int64_t y) {
+        return reinterpret_cast<const uint8_t*>(DXGLpixel(fr.ss, (int32_t)fr.src.left, (int32_t)(fr.src.top + y)));
+    };
+    for (int64_t y = 0; y < h;) {
+        const int64_t rows = batch && y + 4 <= h ? 4 : 1;
+        int32_t* Fr[4];
+        int32_t* Gr[4];
+        const uint8_t* p[4];
+        for (int64_t r = 0; r < rows; r++) {
+            Fr[r] = F.get() + r * n * 4;
+            Gr[r] = G.get() + r * n * 4;
+            p[r] = srcRow(y + r);
+        }
+#ifdef BLUR_X86
+        if (rows == 4) {
+            if (d > 0) leftToRight4(Fr, p, n, d, e > 0 ? L : 0);
+            if (e > 0) rightToLeft4(Gr, p, n, e, d > 0 ? M : 0);
+        }
+#endif
+        if (rows == 1) {
+            if (d > 0) toRight(Fr[0], p[0], n, d, e > 0 ? L : 0);
+            if (e > 0) toLeft(Gr[0], p[0], n, e, d > 0 ? M : 0);
+        }
+        for (int64_t r = 0; r < rows; r++) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(Fr[r]);
+            packRow(out, d > 0 ? Fr[r] : Gr[r], Gr[r], n, d > 0 && e > 0, constant ? 0xFF000000u : 0);
+            uint32_t* dp = DXGLpixel(fr.ds, (int32_t)fr.dst.left, (int32_t)(fr.dst.top + y + r));
+            if (weigh)
+                weigh(f, dp, out, n);
+            else
+                BLTfinishRow(f, dp, out, (int32_t)n);
+        }
+        y += rows;
     }
     return 1;
 }

@@ -4,6 +4,10 @@
 #include "effects/efftable.h"
 #include "effects/weigh.h"
 #include "graphics/blt.h"
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define DSP_X86 1
+#endif
 
 namespace {
 // The index in masks and shifts: channel c keeps its top bits[c] bits, placed above the
@@ -61,12 +65,127 @@ struct Walk {
     int64_t i0, i1, j0, j1;  // the columns and rows of the block that can be read
 };
 
+#ifdef DSP_X86
+// What the eight-pixel form reads, prepared once a call.
+struct Lanes {
+    const uint8_t* table;
+    int64_t records, dstLeft;
+    Rect64 clip;
+    uint8_t* dpx;
+    int64_t dpitch;
+    int32_t drop[3], place[3], bias[3];
+    const uint8_t* byOpacity;
+};
+
+struct LaneConsts {
+    __m256i kt, add, o1, a, k;
+};
+// Four pixels of source and destination in 16-bit lanes: tone, factor and blend, as
+// EFFtone and EFFweigh do them.
+template <unsigned V>
+__attribute__((target("avx2"))) inline __m256i layHalf(const LaneConsts& c, __m256i s16, __m256i d16) {
+    constexpr bool srcA = (V & kFinSrcAlpha) != 0, toned = (V & kFinTone) != 0;
+    constexpr int blend = (V >> kFinBlendShift) & 3;
+    const __m256i one = _mm256_set1_epi16(1), c256 = _mm256_set1_epi16(256);
+    if constexpr (toned)
+        s16 = _mm256_min_epi16(
+            _mm256_max_epi16(_mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s16, c.kt), 7), c.add),
+                             _mm256_setzero_si256()),
+            _mm256_set1_epi16(255));
+    __m256i k = c.k;
+    if constexpr (srcA) {
+        const __m256i A = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m256i a2 = _mm256_srli_epi16(_mm256_subs_epu16(_mm256_mullo_epi16(A, c.a), one), 8);
+        k = _mm256_srli_epi16(_mm256_subs_epu16(_mm256_mullo_epi16(a2, c.o1), one), 8);
+    }
+    const __m256i w = _mm256_srli_epi16(_mm256_mullo_epi16(s16, _mm256_srli_epi16(_mm256_add_epi16(k, one), 1)), 7);
+    if constexpr (blend <= 1)
+        return _mm256_add_epi16(
+            w, _mm256_srli_epi16(_mm256_mullo_epi16(d16, _mm256_srli_epi16(_mm256_sub_epi16(c256, k), 1)), 7));
+    else if constexpr (blend == 2)
+        return _mm256_add_epi16(d16, w);
+    else
+        return _mm256_sub_epi16(d16, w);
+}
+
+// Eight source pixels of a row from column col, when their map pixels all give one
+// record and the record moves them onto eight pixels inside the clip (or drops them all):
+// those are eight different pixels, so they are read and written together, with the
+// arithmetic of the pixel at a time form lane by lane. False, with nothing done, when the
+// eight do not go together.
+template <unsigned V>
+__attribute__((target("avx2"))) bool layEight(const Lanes& L, const BLTfinish& f, const uint32_t* sp,
+                                              const uint32_t* mp, int64_t col, int64_t i, int64_t y) {
+    constexpr bool keyed = (V & kFinKey) != 0;
+    const __m256i m = _mm256_loadu_si256((const __m256i*)(mp + col));
+    const __m256i byte = _mm256_set1_epi32(0xFF), z = _mm256_setzero_si256();
+    __m256i idx = z;
+    for (int c = 0; c < 3; c++) {
+        __m256i v = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(m, 8 * c), byte), _mm256_set1_epi32(L.bias[c]));
+        v = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);  // the sum in 16 bits
+        v = _mm256_min_epi32(_mm256_max_epi32(v, z), byte);
+        v = _mm256_sll_epi32(_mm256_srl_epi32(v, _mm_cvtsi32_si128(L.drop[c])), _mm_cvtsi32_si128(L.place[c]));
+        idx = _mm256_add_epi32(idx, v);
+    }
+    const uint32_t first = (uint32_t)_mm256_cvtsi256_si32(idx);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(idx, _mm256_set1_epi32((int32_t)first))) != -1) return false;
+    if (first >= L.records) return true;
+    const uint8_t* r = L.table + (size_t)first * kDisplaceRecordBytes;
+    const int32_t a = r[3];
+    if (a == 0) return true;
+    int16_t dxy[2];
+    std::memcpy(dxy, r + 4, 4);
+    const int64_t tx = L.dstLeft + i + dxy[0], ty = y + dxy[1];
+    if (ty < L.clip.top || ty >= L.clip.bottom) return true;
+    if (tx < L.clip.left || tx + 8 > L.clip.right) return tx + 8 <= L.clip.left || tx >= L.clip.right;
+    uint32_t* at = reinterpret_cast<uint32_t*>(L.dpx + ty * L.dpitch) + tx;
+    const __m256i sv = _mm256_loadu_si256((const __m256i*)(sp + col)), dv = _mm256_loadu_si256((const __m256i*)at);
+    const short t = (short)f.kt;
+    const __m256i kt = _mm256_setr_epi16(t, t, t, 128, t, t, t, 128, t, t, t, 128, t, t, t, 128);
+    const __m256i add =
+        _mm256_setr_epi16(f.add[0], f.add[1], f.add[2], f.add[3], f.add[0], f.add[1], f.add[2], f.add[3], f.add[0],
+                          f.add[1], f.add[2], f.add[3], f.add[0], f.add[1], f.add[2], f.add[3]);
+    const __m256i o1 = _mm256_set1_epi16((short)(f.o + 1)), av = _mm256_set1_epi16((short)a);
+    const __m256i kConst = _mm256_set1_epi16(L.byOpacity[a]);
+    const LaneConsts c{kt, add, o1, av, kConst};
+    __m256i res = _mm256_packus_epi16(layHalf<V>(c, _mm256_unpacklo_epi8(sv, z), _mm256_unpacklo_epi8(dv, z)),
+                                      layHalf<V>(c, _mm256_unpackhi_epi8(sv, z), _mm256_unpackhi_epi8(dv, z)));
+    if constexpr (keyed) res = _mm256_blendv_epi8(res, dv, _mm256_cmpeq_epi32(sv, _mm256_set1_epi32((int32_t)f.key)));
+    _mm256_storeu_si256((__m256i*)at, res);
+    return true;
+}
+#endif
+
 template <unsigned V>
 void walk(const Walk& w, const BLTfinish& f) {
     constexpr bool keyed = (V & kFinKey) != 0, srcA = (V & kFinSrcAlpha) != 0, toned = (V & kFinTone) != 0;
     constexpr int blend = (V >> kFinBlendShift) & 3;
-    const int32_t o1 = f.o + 1;
     const IndexTable index(w.form);
+    // The factor's last step, by the weight before it: times the opacity, less 1, over 256.
+    uint8_t byOpacity[256];
+    for (int32_t a = 0; a < 256; a++) byOpacity[a] = (uint8_t)(std::max(a * (f.o + 1) - 1, 0) >> 8);
+    // Read once: the stores below could otherwise be taken to change them.
+    const uint8_t* const table = w.table;
+    const int64_t records = w.records, dstLeft = w.dstLeft;
+    const int64_t cl = w.clip.left, cr = w.clip.right, ct = w.clip.top, cb = w.clip.bottom;
+    uint8_t* const dpx = w.ds->pixels;
+    const int64_t dpitch = w.ds->pitch;
+    const uint32_t key = f.key;
+#ifdef DSP_X86
+    // Eight pixels at once where the processor has AVX2 and the source is not the
+    // destination (then each pixel must see the ones laid before it).
+    const bool wide = BLTsimdLevel() >= kSimdAVX2 && w.ss != w.ds;
+    const Lanes L{table,
+                  records,
+                  dstLeft,
+                  w.clip,
+                  dpx,
+                  dpitch,
+                  {w.form.drop[0], w.form.drop[1], w.form.drop[2]},
+                  {w.form.place[0], w.form.place[1], w.form.place[2]},
+                  {w.form.bias[0], w.form.bias[1], w.form.bias[2]},
+                  byOpacity};
+#endif
     for (int64_t j = w.j0; j < w.j1; j++) {
         const int32_t row = (int32_t)(w.srcTop + j);
         const uint32_t* sp = DXGLpixel(w.ss, 0, row);
@@ -74,23 +193,29 @@ void walk(const Walk& w, const BLTfinish& f) {
         const int64_t y = w.dstTop + j;
         for (int64_t i = w.i0; i < w.i1; i++) {
             const int64_t col = w.srcLeft + i;
+#ifdef DSP_X86
+            if (wide && i + 8 <= w.i1 && layEight<V>(L, f, sp, mp, col, i, y)) {
+                i += 7;
+                continue;
+            }
+#endif
             const uint32_t idx = index.at(mp[col]);
-            if (idx >= w.records) continue;
-            const uint8_t* r = w.table + (size_t)idx * kDisplaceRecordBytes;
+            if (idx >= records) continue;
+            const uint8_t* r = table + (size_t)idx * kDisplaceRecordBytes;
             const int32_t a = r[3];
             if (a == 0) continue;
             int16_t dxy[2];
             std::memcpy(dxy, r + 4, 4);
-            const int64_t tx = w.dstLeft + i + dxy[0], ty = y + dxy[1];
-            if (tx < w.clip.left || tx >= w.clip.right || ty < w.clip.top || ty >= w.clip.bottom) continue;
+            const int64_t tx = dstLeft + i + dxy[0], ty = y + dxy[1];
+            if (tx < cl || tx >= cr || ty < ct || ty >= cb) continue;
             uint32_t s = sp[col];
-            if (keyed && s == f.key) continue;
+            if (keyed && s == key) continue;
             if (toned) s = EFFtone(f, s);
             // The record's alpha weighs the source in every blend, blend 0 included.
             int32_t k = a;
             if (srcA) k = std::max((int32_t)(s >> 24) * a - 1, 0) >> 8;
-            k = std::max(k * o1 - 1, 0) >> 8;
-            uint32_t* dp = DXGLpixel(w.ds, (int32_t)tx, (int32_t)ty);
+            k = byOpacity[k];
+            uint32_t* dp = reinterpret_cast<uint32_t*>(dpx + ty * dpitch) + tx;
             *dp = EFFweigh<blend>(s, *dp, k);
         }
     }

@@ -3,6 +3,10 @@
 #include <cstring>
 #include "effects/efftable.h"
 #include "graphics/blt.h"
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MESH_X86 1
+#endif
 
 namespace {
 struct Point {
@@ -23,6 +27,59 @@ struct Stepper {
         acc &= 15;
     }
 };
+
+#ifdef MESH_X86
+// The samples of one cell's stretch of a row, eight at a time: the source position of
+// pixel u is the edge point plus d * u / 16 truncated toward zero, on each axis (what the
+// stepper reaches after u steps); samples outside the window are not read and marked
+// invalid. Positions and their products lie well inside 32 bits (see fitsLanes).
+__attribute__((target("avx2"))) bool sampleLanes(uint32_t* buf, bool* valid, int32_t ex, int32_t ey, int32_t dx,
+                                                 int32_t dy, int32_t u0, int32_t u1, const Rect64& win,
+                                                 const uint8_t* base, int32_t pitchPx) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i adx = _mm256_set1_epi32(dx < 0 ? -dx : dx), ady = _mm256_set1_epi32(dy < 0 ? -dy : dy);
+    const __m256i sdx = _mm256_set1_epi32(dx), sdy = _mm256_set1_epi32(dy);
+    const __m256i exv = _mm256_set1_epi32(ex), eyv = _mm256_set1_epi32(ey), end = _mm256_set1_epi32(u1);
+    const __m256i wl = _mm256_set1_epi32((int32_t)win.left - 1), wr = _mm256_set1_epi32((int32_t)win.right);
+    const __m256i wt = _mm256_set1_epi32((int32_t)win.top - 1), wb = _mm256_set1_epi32((int32_t)win.bottom);
+    const __m256i pitch = _mm256_set1_epi32(pitchPx);
+    bool all = true;
+    for (int32_t u = u0; u < u1; u += 8) {
+        const __m256i uv = _mm256_add_epi32(_mm256_set1_epi32(u), lane);
+        const __m256i act = _mm256_cmpgt_epi32(end, uv);
+        const __m256i sx =
+            _mm256_add_epi32(exv, _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(uv, adx), 4), sdx));
+        const __m256i sy =
+            _mm256_add_epi32(eyv, _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(uv, ady), 4), sdy));
+        __m256i in = _mm256_and_si256(act, _mm256_and_si256(_mm256_cmpgt_epi32(sx, wl), _mm256_cmpgt_epi32(wr, sx)));
+        in = _mm256_and_si256(in, _mm256_and_si256(_mm256_cmpgt_epi32(sy, wt), _mm256_cmpgt_epi32(wb, sy)));
+        // The loads one by one: the gather instruction is slower than eight loads on
+        // some processors.
+        alignas(32) int32_t idx[8];
+        _mm256_store_si256((__m256i*)idx, _mm256_add_epi32(_mm256_mullo_epi32(sy, pitch), sx));
+        const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(in));
+        const int n = u1 - u < 8 ? u1 - u : 8;
+        if (bits == (1 << n) - 1) {
+            for (int k = 0; k < n; k++) std::memcpy(&buf[u - u0 + k], base + 4 * (int64_t)idx[k], 4);
+            std::memset(valid + (u - u0), 1, (size_t)n);
+            continue;
+        }
+        all = false;
+        for (int k = 0; k < n; k++) {
+            const bool v = (bits >> k) & 1;
+            valid[u - u0 + k] = v;
+            if (v) std::memcpy(&buf[u - u0 + k], base + 4 * (int64_t)idx[k], 4);
+        }
+    }
+    return all;
+}
+// Whether a cell's edge points and steps are small enough for 32-bit lanes.
+bool fitsLanes(const Point& a, const Point& b) {
+    constexpr int64_t lim = 1 << 26;
+    auto ok = [](int64_t v) { return v > -lim && v < lim; };
+    return ok(a.x) && ok(a.y) && ok(b.x - a.x) && ok(b.y - a.y);
+}
+#endif
 }  // namespace
 
 int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* clipRect, const int32_t*,
@@ -64,6 +121,11 @@ int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangl
     BLTfinish f;
     BLTfinishFromDraw(&f, BLTcurDraw, toneAdd, colourKey);
     const bool same = ss == ds;
+#ifdef MESH_X86
+    // A pitch of whole pixels, and a surface whose pixel indexes fit 31 bits.
+    const bool lanes =
+        BLTsimdLevel() >= kSimdAVX2 && ss->pitch % 4 == 0 && (int64_t)ss->pitch * ss->height < (1ll << 31);
+#endif
     const uint8_t* const spx = ss->pixels;
     const int64_t pitch = ss->pitch;
     auto nodeAt = [&](int64_t i, int64_t j) {
@@ -93,9 +155,24 @@ int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangl
                                 top[i].y + BLTmeshStep(bottom[i].y - top[i].y, v)};
             // Samples of the visible part of the row; those outside the window keep
             // the destination.
+            bool allValid = true;  // only when every cell went through the lanes
             for (int64_t i = i0; i < i1; i++) {
                 const int64_t left = Lg + 16 * i;
                 const int64_t u0 = std::max<int64_t>(0, xa - left), u1 = std::min<int64_t>(16, xb - left);
+#ifdef MESH_X86
+                if (lanes && !same && fitsLanes(edge[i], edge[i + 1])) {
+                    // The lines this cell reads eight rows on are asked for now (hints).
+                    const int64_t ry = edge[i].y + 8;
+                    __builtin_prefetch((const void*)((uintptr_t)spx + (uintptr_t)(ry * pitch + edge[i].x * 4)));
+                    __builtin_prefetch((const void*)((uintptr_t)spx + (uintptr_t)(ry * pitch + edge[i + 1].x * 4)));
+                    allValid &= sampleLanes(buf + (left + u0 - xa), valid + (left + u0 - xa), (int32_t)edge[i].x,
+                                            (int32_t)edge[i].y, (int32_t)(edge[i + 1].x - edge[i].x),
+                                            (int32_t)(edge[i + 1].y - edge[i].y), (int32_t)u0, (int32_t)u1, win, spx,
+                                            (int32_t)(pitch / 4));
+                    continue;
+                }
+#endif
+                allValid = false;
                 Stepper sx(edge[i].x, edge[i + 1].x - edge[i].x, u0), sy(edge[i].y, edge[i + 1].y - edge[i].y, u0);
                 // Each cell reads its own source row, so no hardware stream finds these lines:
                 // the line this cell reads four rows on is asked for now (a hint, never a load).
@@ -115,6 +192,10 @@ int32_t BLTmeshWarp(int32_t dstSurface, const Rectangle* dstRect, const Rectangl
             }
             if (same) continue;
             uint32_t* drow = DXGLpixel(ds, 0, (int32_t)y);
+            if (allValid) {
+                BLTfinishRow(f, drow + xa, buf, (int32_t)(xb - xa));
+                continue;
+            }
             for (int64_t x = xa; x < xb;) {
                 if (!valid[x - xa]) {
                     x++;

@@ -2,6 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "base/work.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
@@ -256,6 +259,9 @@ bool DXGLclipRect(Rectangle* partner, Rectangle* rect, const Rectangle* bounds) 
     return ok;
 }
 
+// Fills of at least this many pixels (4 MB) bypass the caches.
+constexpr int64_t kFillStreamPixels = 1 << 20;
+
 int DXGLfillRect(int32_t index, const Rectangle* rect, uint32_t colour) {
     index = DXGLpageAlias(index);
     DXGLSurface* s = DXGLsurf(index);
@@ -264,6 +270,22 @@ int DXGLfillRect(int32_t index, const Rectangle* rect, uint32_t colour) {
     if (!RECTclipPair(nullptr, &r, Rect64{0, 0, s->width, s->height})) return 1;
     const int64_t w = r.right - r.left;
     WORKcharge((uint64_t)(w * (r.bottom - r.top) * 4));
+#if defined(__SSE2__)
+    // A fill larger than the caches goes past them: its lines are not read first, and
+    // they would be pushed out before they are used again anyway.
+    if (w * (r.bottom - r.top) >= kFillStreamPixels) {
+        const __m128i v = _mm_set1_epi32((int32_t)colour);
+        for (int64_t y = r.top; y < r.bottom; y++) {
+            uint32_t* p = DXGLpixel(s, (int32_t)r.left, (int32_t)y);
+            int64_t x = 0;
+            for (; x < w && ((uintptr_t)(p + x) & 15); x++) p[x] = colour;
+            for (; x + 4 <= w; x += 4) _mm_stream_si128((__m128i*)(p + x), v);
+            for (; x < w; x++) p[x] = colour;
+        }
+        _mm_sfence();
+        return 1;
+    }
+#endif
     for (int64_t y = r.top; y < r.bottom; y++) {
         uint32_t* p = DXGLpixel(s, (int32_t)r.left, (int32_t)y);
         for (int64_t x = 0; x < w; x++) p[x] = colour;

@@ -522,6 +522,12 @@ int PLTfontGetMetrics(int font, PLTfontMetrics* out);  // 1 ok
 // Clipped to the buffer. Returns the character's advance.
 int PLTfontDraw(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
                 uint32_t fg, int opaque, uint32_t bg);
+// The same character drawn at each of n offsets (dx, dy pairs, at most 32 pixels each
+// way) from (x, y) in fg without a background, in one pass: the pixels of n transparent
+// PLTfontDraw calls. The union is kept with the glyph. 0 when the font layer cannot
+// (the caller then draws the offsets one by one), else 1.
+int PLTfontDrawUnion(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
+                     uint32_t fg, const int16_t* offsets, int n);
 // The font layer behind the calls above: fontconfig and FreeType unless a test puts its
 // own in place (null restores the system's).
 struct PLTfontBackend {
@@ -531,5 +537,8 @@ struct PLTfontBackend {
     int (*metrics)(int font, PLTfontMetrics* out);
     int (*draw)(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
                 uint32_t fg, int opaque, uint32_t bg);
+    // May be null: outlines are then drawn through draw, offset by offset.
+    int (*drawUnion)(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
+                     uint32_t fg, const int16_t* offsets, int n);
 };
 void PLTfontUse(const PLTfontBackend* backend);

@@ -1,5 +1,6 @@
 #include "text/render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/textedit.h"
@@ -56,6 +57,40 @@ void drawGlyph(const Target& t, int font, const char* glyph, int len, int64_t x,
     if (x < -4096 || y < -4096 || x > (int64_t)t.width + 4096 || y > (int64_t)t.height + 4096) return;
     const bool opaque = pixelOf(back, &bg);
     PLTfontDraw(font, glyph, len, t.pixels, t.pitch, t.width, t.height, (int)x, (int)y, fg, opaque, bg);
+}
+
+// The shadow and outline passes of one character: its glyph at every offset of the run,
+// all in the shadow colour. Where nothing is painted behind the glyphs the passes leave
+// the union of the placed glyphs, which the font layer draws in one go; a background, or
+// a character far enough out that some placements are skipped, takes the passes one by one.
+struct OutlineRun {
+    int16_t offsets[2 * kOutlineOffsets];
+    int32_t n = 0;
+    int64_t minX = 0, maxX = 0, minY = 0, maxY = 0;  // the reach of the offsets
+};
+OutlineRun outlineRun(int32_t first, int32_t last, int32_t s) {
+    OutlineRun r;
+    for (int32_t i = first; i <= last; i++) {
+        const int64_t dx = (int64_t)TXToutlineOffsets[i][0] * s, dy = (int64_t)TXToutlineOffsets[i][1] * s;
+        r.offsets[2 * r.n] = (int16_t)dx;
+        r.offsets[2 * r.n + 1] = (int16_t)dy;
+        r.minX = r.n ? std::min(r.minX, dx) : dx;
+        r.maxX = r.n ? std::max(r.maxX, dx) : dx;
+        r.minY = r.n ? std::min(r.minY, dy) : dy;
+        r.maxY = r.n ? std::max(r.maxY, dy) : dy;
+        r.n++;
+    }
+    return r;
+}
+// Draws the run's union of one glyph whose unshifted cell is at (x, y); false when that
+// is not the pixels of the passes one by one, and nothing was drawn.
+bool drawUnion(const Target& t, int font, const char* glyph, int len, int64_t x, int64_t y, const OutlineRun& r,
+               uint32_t fg) {
+    if (x + r.minX < -4096 || y + r.minY < -4096 || x + r.maxX > (int64_t)t.width + 4096 ||
+        y + r.maxY > (int64_t)t.height + 4096)
+        return false;
+    return PLTfontDrawUnion(font, glyph, len, t.pixels, t.pitch, t.width, t.height, (int)x, (int)y, fg, r.offsets,
+                            r.n) != 0;
 }
 
 // One character of message text: "#" and a byte draw that byte full-width, "\" and a
@@ -172,7 +207,33 @@ void TXTdraw(const char* text) {
     // Outline and shadow passes: the text in the shadow colour at each offset of the run.
     if ((w->flags & 1u) && w->outlineFirst >= 0) {
         const int32_t last = w->outlineLast < kOutlineOffsets - 1 ? w->outlineLast : kOutlineOffsets - 1;
-        for (int32_t i = w->outlineFirst; i <= last; i++) {
+        // In one pass per character when every glyph of the passes that shows is drawn
+        // without a background and in one colour; else pass by pass.
+        uint32_t fg = 0, rubyFg = 0, bg;
+        const bool bodyShows = t.pixels && body && pixelOf(w->shadowColour, &fg);
+        const bool rubyShows = t.pixels && hasEmph && ruby && pixelOf(w->rubyShadowColour, &rubyFg);
+        const bool united =
+            w->outlineFirst <= last && (bodyShows || rubyShows) && !(bodyShows && pixelOf(w->backColour, &bg)) &&
+            !(rubyShows && pixelOf(w->rubyBackColour, &bg)) && !(bodyShows && rubyShows && fg != rubyFg);
+        const OutlineRun run = united ? outlineRun(w->outlineFirst, last, s) : OutlineRun{};
+        int64_t x = srcX + w->penX;
+        const int64_t y = srcY + w->penY;
+        for (const char* p = text; united && *p;) {
+            const Char c = decode(p);
+            const int32_t W = stepOf(c.cols);
+            // A glyph the font layer cannot unite is drawn pass by pass; so are the rest.
+            if (rubyShows && !drawUnion(t, ruby, e.glyph, e.len, x + (W - Ea) / 2, y - El, run, rubyFg))
+                for (int32_t k = 0; k < run.n; k++)
+                    drawGlyph(t, ruby, e.glyph, e.len, x + (W - Ea) / 2 + run.offsets[2 * k],
+                              y - El + run.offsets[2 * k + 1], w->rubyShadowColour, -1);
+            if (bodyShows && !drawUnion(t, body, c.glyph, c.len, x, y, run, fg))
+                for (int32_t k = 0; k < run.n; k++)
+                    drawGlyph(t, body, c.glyph, c.len, x + run.offsets[2 * k], y + run.offsets[2 * k + 1],
+                              w->shadowColour, -1);
+            x = WRAPadd((int32_t)(x - srcX), W) + srcX;
+            p += c.bytes;
+        }
+        for (int32_t i = united ? last + 1 : w->outlineFirst; i <= last; i++) {
             const int32_t penX = w->penX, penY = w->penY, column = w->column, lines = w->lineCount;
             const int64_t y = (int64_t)TXToutlineOffsets[i][1] * s + srcY + w->penY;
             for (const char* p = text; *p;) {

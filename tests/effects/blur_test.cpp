@@ -143,6 +143,7 @@ TEST_F(Blur, EverySimdLevelBlursAsTheScalarForm) {
     for (auto [d, e] : decays)
         for (int32_t flags : {0x10003, 0x10001})
             for (int32_t blend : {1, 2, 3}) {
+                c->srcH = sh - 2 * (blend % 2);  // rows in fours, and two over
                 params(2, {d, e});
                 c->drawFlags = flags;
                 c->blendMode = blend;
@@ -159,6 +160,29 @@ TEST_F(Blur, EverySimdLevelBlursAsTheScalarForm) {
                                           << " blend " << blend;
                 }
             }
+    BLTselectKernels();
+}
+
+// Drawn onto its own surface one row down, each row blurs the row drawn just before it:
+// the same at every SIMD level.
+TEST_F(Blur, OntoItsOwnRowsBelowAtEverySimdLevel) {
+    params(2, {1960, 1850});
+    c->posY = 1;
+    c->srcH = sh - 1;
+    std::vector<uint32_t> first;
+    for (int32_t level = kSimdScalar; level <= BLTcpuLevel(); level++) {
+        BLTsetSimdLevel(level);
+        for (int y = 0; y < sh; y++)
+            for (int x = 0; x < sw; x++) px(1, x, y) = kcSrc(x, y);
+        draw(1);
+        std::vector<uint32_t> got;
+        for (int y = 0; y < sh; y++)
+            for (int x = 0; x < sw; x++) got.push_back(px(1, x, y));
+        if (level == kSimdScalar) first = got;
+        EXPECT_TRUE(got == first) << "level " << level;
+        // The last row is a blur of a blur of ... the first.
+        EXPECT_NE(got[(size_t)(sh - 1) * sw + 5], kcSrc(5, sh - 2));
+    }
     BLTselectKernels();
 }
 

@@ -1,9 +1,12 @@
 // The displacement kernel: the record index of a map pixel, the forward walk laying each
 // pixel down at its record's offset with the record's weight, and the reads kept inside
 // the surfaces and the table.
-#include <cstring>
-#include <tuple>
 #include "effects/displace.h"
+
+#include <cstring>
+#include <random>
+#include <tuple>
+
 #include "graphics/blt.h"
 #include "kernelcell.h"
 
@@ -144,6 +147,53 @@ TEST_F(Displace, ReadsStayInsideTheSurfacesAndTheTable) {
     for (auto [dst, src, map] : {std::tuple{2, 1, 9}, {2, 9, 5}, {9, 1, 5}})
         EXPECT_EQ(BLTdisplace(dst, &d, &clip, nullptr, src, &s, nullptr, nullptr, map, 0, 0, prm, nullptr, 0, 0xFFFFFF),
                   0);
+}
+
+// Eight pixels at once against one at a time, at every SIMD level: a map of runs of one
+// colour (some shorter than eight, some crossing the groups), sixteen records that move
+// up to five pixels each way, some without weight and some off the clip, source pixels
+// that are the key, every place of the clip's right edge in a group, in every alpha
+// source, blend and tone.
+TEST_F(Displace, EverySimdLevelLaysAsOnePixelAtATime) {
+    make(kExtDrawDisplace, 48, 16, 64, 32);
+    c->posX = 6;
+    c->posY = 7;
+    ASSERT_EQ(DXGLcreateSurf(5, 48, 16, 0), 1);
+    std::mt19937 rng(18);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 48;) {
+            const uint32_t colour = (uint32_t)rng() & 0xC0C0u;
+            for (int n = 1 + (int)(rng() % 20); n > 0 && x < 48; n--) px(5, x++, y) = colour;
+        }
+    c->colourKey = kcSrc(9, 3);
+    for (int i = 0; i < 48 * 16 / 6; i++) px(1, (int)(rng() % 48), (int)(rng() % 16)) = c->colourKey;
+    t = TBLalloc(6, 8 * 16);
+    for (int i = 0; i < 16; i++)
+        rec(i, (uint8_t)(i % 5 == 0 ? 0 : rng() % 256), (int16_t)(rng() % 11 - 5), (int16_t)(rng() % 11 - 5));
+    CALLcmd("CExtPrm", {3, 0, 5, 0});
+    params(1, {6, 2, 2, 0, 0, 0, 0});
+    for (int32_t right = 40; right < 48; right++) {
+        const Rectangle clip{9, 8, right, 20};
+        for (int32_t flags : {0x10003, 0x10001})
+            for (int32_t blend : {0, 1, 2, 3})
+                for (int32_t tone : {255, 150}) {
+                    c->drawFlags = flags;
+                    c->blendMode = blend;
+                    c->opacity = 190;
+                    c->tone = tone;
+                    BLTsetSimdLevel(kSimdScalar);
+                    refill();
+                    draw(4, &clip);
+                    for (int32_t level = kSimdSSE2; level <= BLTcpuLevel(); level++) {
+                        BLTsetSimdLevel(level);
+                        DXGLfillRect(2, nullptr, kKcBack);
+                        draw(2, &clip);
+                        EXPECT_EQ(same(), "") << "level " << level << " flags " << flags << " blend " << blend
+                                              << " tone " << tone << " clip right " << right;
+                    }
+                }
+    }
+    BLTselectKernels();
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The fill and halving kernels, called as the compositor calls them.
 #include "effects/fill.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
 #include "graphics/blt.h"
 #include "graphics/surface.h"
 #include "text/msgwin.h"
-
-#include <gtest/gtest.h>
-#include <vector>
 
 namespace {
 
@@ -74,6 +77,55 @@ TEST_F(Kernels17, HalvingNeverReadsOutsideTheSource) {
     EXPECT_EQ(BLThalve(2, &d, nullptr, nullptr, 9, &s, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0, kKey), 0);
 }
 
+// The vector form against the model of the halving: random blocks with about a quarter
+// of their pixels the key (some with only the alpha byte differing, which still counts
+// as the key once alpha is forced), source rectangles hanging over both sides, widths
+// that leave a tail, at every SIMD level.
+TEST_F(Kernels17, HalvingAtEverySimdLevelIsTheBlockAverage) {
+    std::mt19937 rng(40);
+    constexpr int sw = 75, sh = 9;
+    make(1, sw, sh, 0);
+    for (int y = 0; y < sh; y++)
+        for (int x = 0; x < sw; x++) {
+            const uint32_t r = (uint32_t)rng();
+            px(1, x, y) = r % 4 == 0 ? (kKey & 0xFFFFFFu) | (r & 0x3000000u) : r;
+        }
+    std::vector<uint32_t> back(40 * 6);
+    for (uint32_t& b : back) b = (uint32_t)rng();
+    const Rectangle sources[] = {{0, 0, sw, sh}, {-5, -1, sw + 3, sh}, {3, 0, 54, 8}, {1, 1, 18, 5}};
+    for (int32_t level = kSimdScalar; level <= BLTcpuLevel(); level++) {
+        BLTsetSimdLevel(level);
+        for (const Rectangle& src : sources) {
+            make(2, 40, 6, 0);
+            for (int y = 0; y < 6; y++)
+                for (int x = 0; x < 40; x++) px(2, x, y) = back[(size_t)y * 40 + x];
+            EXPECT_EQ(halve(src, {1, 1, 0, 0}, kKey), 1);
+            for (int j = 0; j < (src.bottom - src.top) / 2 && 1 + j < 6; j++)
+                for (int i = 0; i < (src.right - src.left) / 2 && 1 + i < 40; i++) {
+                    const int sx = src.left + 2 * i, sy = src.top + 2 * j;
+                    const uint32_t d = back[(size_t)(1 + j) * 40 + 1 + i];
+                    if (sx < 0 || sy < 0 || sx + 1 >= sw || sy + 1 >= sh) {
+                        EXPECT_EQ(px(2, 1 + i, 1 + j), d);
+                        continue;
+                    }
+                    // Each channel: the sum of the pixels that are not the key, alpha
+                    // forced to 255, and the destination once for each that is, over 4.
+                    uint32_t want = 0;
+                    for (int c = 0; c < 32; c += 8) {
+                        uint32_t sum = 0;
+                        for (int k = 0; k < 4; k++) {
+                            const uint32_t q = px(1, sx + k % 2, sy + k / 2) | 0xFF000000u;
+                            sum += ((q == kKey ? d : q) >> c) & 0xFF;
+                        }
+                        want |= (sum / 4) << c;
+                    }
+                    EXPECT_EQ(px(2, 1 + i, 1 + j), want) << "level " << level << " at " << i << "," << j;
+                }
+        }
+    }
+    BLTselectKernels();
+}
+
 TEST_F(Kernels17, HalvingClipsInHalfUnits) {
     make(1, 8, 8, 0xFF000000u);
     px(1, 6, 6) = 0xFFFFFFFFu;
@@ -110,19 +162,23 @@ TEST_F(Kernels17, FillBlendsThroughTheColoursAlpha) {
         {0xFF000000u, 1, 127, 0x9F202020u},  // blend 1: k = opacity, the alpha mixed too
         {0xFF101010u, 2, 255, 0xFF505050u},  // add
         {0xFF101010u, 3, 255, 0x00303030u},  // subtract
+        // k = 200: each channel c * 100 / 128 + 0x40 * 28 / 128 (14).
+        {0xC8406080u, 0, 255, 0xAA405972u},
     };
     for (const Case& c : cases) {
-        make(2, 4, 4, 0x40404040u);
+        make(2, 8, 4, 0x40404040u);
         CellRec draw = BLTdefaultDraw;
         draw.blendMode = c.blend;
         draw.opacity = c.opacity;
         BLTcurDraw = &draw;
         const int32_t slot1 = (int32_t)c.colour;
-        const Rectangle d{1, 1, 0, 0}, s{0, 0, 2, 2};
+        // Six pixels a row: four at once and a tail of two.
+        const Rectangle d{1, 1, 0, 0}, s{0, 0, 6, 2};
         EXPECT_EQ(BLTfill(2, &d, nullptr, nullptr, 77, &s, nullptr, nullptr, 0, 0, 0, &slot1, nullptr, 0, 0), 1);
-        EXPECT_EQ(px(2, 1, 1), c.want) << std::hex << c.colour << " blend " << c.blend;
-        EXPECT_EQ(px(2, 2, 2), c.want);
-        EXPECT_EQ(px(2, 3, 3), 0x40404040u);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 8; x++)
+                EXPECT_EQ(px(2, x, y), x >= 1 && x <= 6 && y >= 1 && y <= 2 ? c.want : 0x40404040u)
+                    << std::hex << c.colour << " blend " << c.blend << " at " << x << "," << y;
     }
     // Mirrored: nothing; no destination: failure.
     const int32_t slot1 = (int32_t)0xFF000000u;

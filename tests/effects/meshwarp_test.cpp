@@ -1,8 +1,11 @@
 // The mesh-warp kernel: the zero grid draws the source unchanged in shape, displaced
 // nodes move and stretch what the cells sample, steps truncate toward zero, and draws
 // whose parameters do not fit the grid are refused.
-#include "effects/mesh.h"
 #include "effects/meshwarp.h"
+
+#include <random>
+
+#include "effects/mesh.h"
 #include "graphics/blt.h"
 #include "kernelcell.h"
 
@@ -116,6 +119,32 @@ TEST_F(MeshWarp, ASurfaceWarpedOntoItselfIsWalkedPixelByPixel) {
     draw(1);
     for (int x = 1; x < 48; x += 5) EXPECT_EQ(px(1, x, 3), kcSrc(0, 3)) << x;
     EXPECT_EQ(px(1, 0, 3), kcSrc(0, 3));  // its sample lies left of the window
+}
+
+// The vector form of the walk against the stepper, at every SIMD level: random nodes up
+// to 20 pixels each way (steps of both signs, samples leaving the window), with and
+// without a clip that cuts cells, keyed, in each alpha source.
+TEST_F(MeshWarp, EverySimdLevelWarpsAsTheStepper) {
+    std::mt19937 rng(21);
+    for (int r = 0; r < 4; r++)
+        for (int col = 0; col < cols; col++) node(col, r, (int16_t)(rng() % 41 - 20), (int16_t)(rng() % 41 - 20));
+    params(4, {4, 3});
+    const Rectangle clip{13, 7, 57, 45};
+    c->colourKey = kcSrc(20, 10);
+    for (uint32_t flags : {0x10003u, 0x10001u})
+        for (const Rectangle* cl : {(const Rectangle*)nullptr, &clip}) {
+            c->drawFlags = flags;
+            BLTsetSimdLevel(kSimdScalar);
+            refill();
+            draw(4, cl);
+            for (int32_t level = kSimdSSE2; level <= BLTcpuLevel(); level++) {
+                BLTsetSimdLevel(level);
+                DXGLfillRect(2, nullptr, kKcBack);
+                draw(2, cl);
+                EXPECT_EQ(same(), "") << "level " << level << " flags " << flags << " clip " << (cl != nullptr);
+            }
+        }
+    BLTselectKernels();
 }
 
 TEST_F(MeshWarp, DrawsThatDoNotFitTheGridAreRefused) {

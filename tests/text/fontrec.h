@@ -88,5 +88,5 @@ private:
         if (pixels && x >= 0 && y >= 0 && x < w && y < h) pixels[(size_t)y * pitch + x] = fg;
         return len * 6;
     }
-    static constexpr PLTfontBackend kBackend = {faceList, create, destroy, metrics, draw};
+    static constexpr PLTfontBackend kBackend = {faceList, create, destroy, metrics, draw, nullptr};
 };

@@ -127,6 +127,18 @@ protected:
         CurMsgWinId = 5;
         return w;
     }
+    // Emphasis and ruby in the 12/6 gothic, colour 7 on no background; the body's shadow
+    // colour 0.
+    static void withRuby(MsgWin* w, int32_t rubyShadow) {
+        w->rubyFont = 6;
+        w->rubyFontW = 6;
+        w->rubyAdvance = 12;
+        w->rubyLineH = 14;
+        w->rubyColour = 7;
+        w->rubyBackColour = -1;
+        w->shadowColour = 0;
+        w->rubyShadowColour = rubyShadow;
+    }
 };
 
 // Unsmoothed text copied without a key: every pixel is the key or a text colour.
@@ -158,14 +170,7 @@ TEST_F(TextPictures, NamePlateAndEmphasis) {
     cell->srcSurface = 3;
     cell->colourKey = kTextKeyColour;
     MsgWin* w = outlinedWindow();
-    w->rubyFont = 6;  // 12/6 gothic
-    w->rubyFontW = 6;
-    w->rubyAdvance = 12;
-    w->rubyLineH = 14;
-    w->rubyColour = 7;
-    w->rubyBackColour = -1;
-    w->shadowColour = 0;
-    w->rubyShadowColour = 0;
+    withRuby(w, 0);
     std::strcpy(NameTable[8 * 1 + 0], sj("桜井＃一").c_str());
     std::strcpy(NameTable[8 * 1 + 1], sj("さくらいかずいち").c_str());
     MSWface(w, kFacePlateAdvance, 0) = 24;
@@ -204,6 +209,84 @@ TEST_F(TextPictures, SupersampledWindowHalved) {
     TXTdraw(sj("明朝体もなめらかに。").c_str());
     FRMdrawCellInBounds(8, 5);
     EXPECT_EQ(GOLDENcompareSurface("text_halved", 8), "");
+}
+
+// The machine's fonts without the outline in one pass: each call goes to the system
+// font layer, which is put back in place for the call.
+struct PassByPassFonts {
+    static int faces(PLTfontFace* out, int max) {
+        return through([&] { return PLTfontFaces(out, max); });
+    }
+    static int create(const char* face, int h, int w, int weight) {
+        return through([&] { return PLTfontCreate(face, h, w, weight); });
+    }
+    static void destroy(int font) {
+        through([&] {
+            PLTfontDestroy(font);
+            return 0;
+        });
+    }
+    static int metrics(int font, PLTfontMetrics* out) {
+        return through([&] { return PLTfontGetMetrics(font, out); });
+    }
+    static int draw(int font, const char* ch, int len, uint32_t* px, int pitch, int w, int h, int x, int y, uint32_t fg,
+                    int opaque, uint32_t bg) {
+        return through([&] { return PLTfontDraw(font, ch, len, px, pitch, w, h, x, y, fg, opaque, bg); });
+    }
+    template <class F>
+    static int through(F f) {
+        PLTfontUse(nullptr);
+        const int r = f();
+        PLTfontUse(&kBackend);
+        return r;
+    }
+    static constexpr PLTfontBackend kBackend = {faces, create, destroy, metrics, draw, nullptr};
+};
+
+// Outlines and shadows drawn a character at a time as the union of the glyph's offsets
+// are the passes drawn one by one: runs at single and double size, with emphasis marks
+// in the body's shadow colour and in another, clipped at the surface's edges.
+TEST_F(TextPictures, OutlinesInOnePassAreThePassesOneByOne) {
+    struct Case {
+        int32_t first, last, s, rubyShadow, penX, penY;
+    };
+    const Case cases[] = {
+        {0, 23, 1, -1, 0, 0},    // two pixels round at the top-left corner: offsets clipped
+        {0, 7, 2, 0, 8, 30},     // double size, emphasis in the same shadow colour
+        {8, 23, 2, 4, 20, 36},   // the outer ring only, emphasis in another colour
+        {0, 0, 1, 0, 330, 178},  // a drop shadow running off the right and bottom edges
+        {3, 5, 2, 0, -10, 40},   // part of a ring, starting left of the surface
+    };
+    const std::string line = sj("縁どり：かな漢字ｶﾀｶﾅ＃#A");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.first * 100 + k.last);
+        std::vector<uint32_t> pictures[2];
+        for (int way = 0; way < 2; way++) {
+            ASSERT_EQ(DXGLcreateSurf(3, 400, 200, 0), 1);
+            DXGLfillRect(3, nullptr, kTextKeyColour);
+            CellRec* cell = CELLallocContext(5);
+            cell->srcSurface = 3;
+            cell->extMode = k.s == 2 ? 18 : 0;
+            cell->colourKey = kTextKeyColour;
+            SmoothOff = 0;
+            MsgWin* w = outlinedWindow();
+            w->outlineFirst = k.first;
+            w->outlineLast = k.last;
+            withRuby(w, k.rubyShadow);
+            std::memset(w->emphasisText, 0, sizeof w->emphasisText);
+            if (k.rubyShadow >= 0) std::strcpy(w->emphasisText, sj("・").c_str());
+            w->penX = k.penX;
+            w->penY = k.penY;
+            if (way == 1) PLTfontUse(&PassByPassFonts::kBackend);
+            TXTdraw(line.c_str());
+            PLTfontUse(nullptr);
+            const DXGLSurface* sf = DXGLsurf(3);
+            for (int y = 0; y < sf->height; y++)
+                for (int x = 0; x < sf->width; x++) pictures[way].push_back(*DXGLpixel(sf, x, y));
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]);
+        EXPECT_GT(std::set<uint32_t>(pictures[0].begin(), pictures[0].end()).size(), 2u);
+    }
 }
 
 }  // namespace

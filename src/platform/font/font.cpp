@@ -14,6 +14,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -38,9 +39,16 @@ struct Family {
 struct Span {
     int16_t y, x0, x1;
 };
+// The union of a glyph's set pixels placed at each of a list of offsets: an outline
+// drawn in one pass.
+struct Outline {
+    std::vector<int16_t> offsets;  // dx, dy pairs
+    std::vector<Span> spans;
+};
 struct Glyph {
     int left = 0, top = 0, advance = 0;
     std::vector<Span> spans;
+    std::vector<Outline> outlines;  // made on first use, one for each offset list
 };
 
 struct Font {
@@ -230,7 +238,7 @@ uint32_t codePoint(const char* ch, int len) {
     return out[0];
 }
 
-const Glyph& glyphOf(Font* f, const char* ch, int len) {
+Glyph& glyphOf(Font* f, const char* ch, int len) {
     uint32_t key = (uint8_t)ch[0];
     if (len > 1) key = key << 8 | (uint8_t)ch[1];
     auto it = f->glyphs.find(key);
@@ -257,19 +265,138 @@ const Glyph& glyphOf(Font* f, const char* ch, int len) {
     if (b.pixel_mode != FT_PIXEL_MODE_MONO || b.rows > 4096 || b.width > 4096) return g;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
+    // Runs of set pixels, 64 pixels of a row at a time: the bytes of the bitmap put in one
+    // word with pixel 0 in the top bit, the run edges found by counting leading bits.
+    const int width = (int)b.width;
+    g.spans.reserve((size_t)b.rows * 4);
     for (int y = 0; y < (int)b.rows; y++) {
         const uint8_t* row = b.buffer + (ptrdiff_t)y * b.pitch;
-        for (int x = 0; x < (int)b.width;) {
-            if (!(row[x >> 3] & (0x80 >> (x & 7)))) {
-                x++;
+        int start = -1;
+        for (int x0 = 0; x0 < width; x0 += 64) {
+            const int n = std::min(64, width - x0);
+            uint64_t v = 0;
+            for (int k = 0; k < (n + 7) / 8; k++) v |= (uint64_t)row[x0 / 8 + k] << (56 - 8 * k);
+            if (n < 64) v &= ~0ull << (64 - n);  // the bits past the width clear
+            for (int x = 0; x < n;) {
+                // The next edge: the first clear bit inside a run, the first set one outside.
+                const uint64_t rest = (start >= 0 ? ~v : v) << x;
+                const int to = rest ? x + __builtin_clzll(rest) : 64;
+                if (to >= n) break;
+                if (start >= 0) {
+                    g.spans.push_back(Span{(int16_t)y, (int16_t)start, (int16_t)(x0 + to)});
+                    start = -1;
+                } else {
+                    start = x0 + to;
+                }
+                x = to;
+            }
+        }
+        if (start >= 0) g.spans.push_back(Span{(int16_t)y, (int16_t)start, (int16_t)width});
+    }
+    return g;
+}
+
+// Offsets of at most this many pixels each way: the union is formed in rows of bits.
+constexpr int kOutlineReach = 32;
+
+// The union of the glyph's spans at the n offsets, as spans again: each row a run of
+// 64-bit words with the glyph's own bits placed kOutlineReach bits in, so that every
+// offset shifts them to a non-negative place.
+Outline outlineOf(const Glyph& g, const int16_t* offsets, int n) {
+    Outline o;
+    o.offsets.assign(offsets, offsets + 2 * n);
+    if (g.spans.empty()) return o;
+    // The reach of the offsets each way: the glyph's bits sit rx bits and ry rows in.
+    int rx = 0, ry = 0;
+    for (int k = 0; k < n; k++) {
+        rx = std::max(rx, std::abs((int)offsets[2 * k]));
+        ry = std::max(ry, std::abs((int)offsets[2 * k + 1]));
+    }
+    int x1 = 0;
+    for (const Span& sp : g.spans) x1 = std::max<int>(x1, sp.x1);
+    const int rows = g.spans.back().y + 1;
+    const int words = (x1 + 2 * rx + 63) / 64;
+    // Work rows kept from one glyph to the next (text is drawn on one thread).
+    static std::vector<uint64_t> own, all;
+    own.assign((size_t)rows * words, 0);
+    for (const Span& sp : g.spans) {
+        // Bits x0 to x1 - 1, a word at a time.
+        for (int x = sp.x0 + rx, end = sp.x1 + rx; x < end;) {
+            const int m = std::min(end - x, 64 - x % 64);
+            own[(size_t)sp.y * words + x / 64] |= (m == 64 ? ~0ull : ((1ull << m) - 1)) << (x % 64);
+            x += m;
+        }
+    }
+    const int urows = rows + 2 * ry;
+    all.assign((size_t)urows * words, 0);
+    for (int k = 0; k < n; k++) {
+        const int dx = offsets[2 * k], dy = offsets[2 * k + 1];
+        for (int r = 0; r < rows; r++) {
+            const uint64_t* in = &own[(size_t)r * words];
+            uint64_t* out = &all[(size_t)(r + dy + ry) * words];
+            for (int wd = 0; wd < words; wd++) {
+                uint64_t v;
+                if (dx == 0)
+                    v = in[wd];
+                else if (dx > 0)
+                    v = in[wd] << dx | (wd > 0 ? in[wd - 1] >> (64 - dx) : 0);
+                else
+                    v = in[wd] >> -dx | (wd + 1 < words ? in[wd + 1] << (64 + dx) : 0);
+                out[wd] |= v;
+            }
+        }
+    }
+    // Runs of set bits, found a word at a time.
+    const int bits = 64 * words;
+    auto bitAt = [&](const uint64_t* row, int x) { return x < bits && (row[x / 64] >> (x % 64) & 1); };
+    o.spans.reserve(g.spans.size() + (size_t)urows);
+    for (int r = 0; r < urows; r++) {
+        const uint64_t* row = &all[(size_t)r * words];
+        for (int x = 0; x < bits;) {
+            const uint64_t set = row[x / 64] >> (x % 64);
+            if (!(set & 1)) {
+                x += set ? __builtin_ctzll(set) : 64 - x % 64;
                 continue;
             }
             const int x0 = x;
-            while (x < (int)b.width && (row[x >> 3] & (0x80 >> (x & 7)))) x++;
-            g.spans.push_back(Span{(int16_t)y, (int16_t)x0, (int16_t)x});
+            do {
+                const uint64_t clear = ~(row[x / 64] >> (x % 64));
+                x += clear ? __builtin_ctzll(clear) : 64 - x % 64;
+            } while (bitAt(row, x));
+            o.spans.push_back(Span{(int16_t)(r - ry), (int16_t)(x0 - rx), (int16_t)(x - rx)});
         }
     }
-    return g;
+    return o;
+}
+
+// Sets the pixels of spans placed at (ox, oy), clipped to the buffer.
+void fillSpans(const std::vector<Span>& spans, uint32_t* pixels, int pitch, int w, int hgt, int64_t ox, int64_t oy,
+               uint32_t fg) {
+    for (const Span& sp : spans) {
+        const int64_t yy = oy + sp.y;
+        if (yy < 0 || yy >= hgt) continue;
+        const int64_t x0 = std::max<int64_t>(ox + sp.x0, 0), x1 = std::min<int64_t>(ox + sp.x1, w);
+        if (x0 < x1) std::fill(pixels + yy * pitch + x0, pixels + yy * pitch + x1, fg);
+    }
+}
+
+int sysDrawUnion(int h, const char* ch, int len, uint32_t* pixels, int pitch, int w, int hgt, int x, int y, uint32_t fg,
+                 const int16_t* offsets, int n) {
+    Font* f = fontOf(h);
+    if (!f || !ch || len < 1 || len > 2 || !offsets || n < 1) return 0;
+    for (int k = 0; k < 2 * n; k++)
+        if (offsets[k] < -kOutlineReach || offsets[k] > kOutlineReach) return 0;
+    Glyph& g = glyphOf(f, ch, len);
+    const Outline* o = nullptr;
+    for (const Outline& c : g.outlines)
+        if ((int)c.offsets.size() == 2 * n && std::equal(c.offsets.begin(), c.offsets.end(), offsets)) o = &c;
+    if (!o) {
+        g.outlines.push_back(outlineOf(g, offsets, n));
+        o = &g.outlines.back();
+    }
+    if (pixels)
+        fillSpans(o->spans, pixels, pitch, w, hgt, (int64_t)x + g.left, (int64_t)y + f->metrics.ascent - g.top, fg);
+    return 1;
 }
 
 int sysDraw(int h, const char* ch, int len, uint32_t* pixels, int pitch, int w, int hgt, int x, int y, uint32_t fg,
@@ -284,17 +411,11 @@ int sysDraw(int h, const char* ch, int len, uint32_t* pixels, int pitch, int w, 
         for (int64_t yy = y0; yy < y1; yy++)
             for (int64_t xx = x0; xx < x1; xx++) pixels[yy * pitch + xx] = bg;
     }
-    const int64_t ox = (int64_t)x + g.left, oy = (int64_t)y + f->metrics.ascent - g.top;
-    for (const Span& sp : g.spans) {
-        const int64_t yy = oy + sp.y;
-        if (yy < 0 || yy >= hgt) continue;
-        const int64_t x0 = std::max<int64_t>(ox + sp.x0, 0), x1 = std::min<int64_t>(ox + sp.x1, w);
-        if (x0 < x1) std::fill(pixels + yy * pitch + x0, pixels + yy * pitch + x1, fg);
-    }
+    fillSpans(g.spans, pixels, pitch, w, hgt, (int64_t)x + g.left, (int64_t)y + f->metrics.ascent - g.top, fg);
     return g.advance;
 }
 
-const PLTfontBackend kSystemFonts = {sysFaces, sysCreate, sysDestroy, sysMetrics, sysDraw};
+const PLTfontBackend kSystemFonts = {sysFaces, sysCreate, sysDestroy, sysMetrics, sysDraw, sysDrawUnion};
 const PLTfontBackend* g_fontBackend = &kSystemFonts;
 
 }  // namespace
@@ -309,4 +430,9 @@ int PLTfontGetMetrics(int font, PLTfontMetrics* out) { return g_fontBackend->met
 int PLTfontDraw(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y, uint32_t fg,
                 int opaque, uint32_t bg) {
     return g_fontBackend->draw(font, ch, len, pixels, pitch, w, h, x, y, fg, opaque, bg);
+}
+int PLTfontDrawUnion(int font, const char* ch, int len, uint32_t* pixels, int pitch, int w, int h, int x, int y,
+                     uint32_t fg, const int16_t* offsets, int n) {
+    if (!g_fontBackend->drawUnion) return 0;
+    return g_fontBackend->drawUnion(font, ch, len, pixels, pitch, w, h, x, y, fg, offsets, n);
 }
