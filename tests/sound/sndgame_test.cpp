@@ -159,13 +159,13 @@ TEST(SoundGame, VoiceAndMenuClickSoundInTheirTicks) {
     EXPECT_NEAR(frequency(s, click, click + 4000, r.rate), 1323.0, 5.0);
 }
 
-TEST(SoundGame, DemoPlaysMusicAndAnEffect) {
+TEST(SoundGame, DemoPlaysItsTitleMusic) {
     const Rendered r = runGame(KESTREL_BINARY_DIR "/demo", 160);
     ASSERT_EQ(r.rate, 44100u);
     const double perTick = r.rate * kTickMs / 1000;
     const std::vector<int16_t>& s = r.left;
     ASSERT_GT(s.size(), (size_t)(150 * perTick));
-    // Music and effect start in the first tick and the music goes on to the end.
+    // The title's music starts in the first tick and goes on to the end.
     EXPECT_LT(firstLoud(s, 0, 300), (size_t)perTick);
     EXPECT_LT(firstLoud(s, s.size() - (size_t)(10 * perTick), 300), s.size());
 }
