@@ -5,7 +5,9 @@
 # in the right place each time; after every switch the scripts read the pointer where
 # it is, without it moving; a pointer outside the window or in a bar is outside the
 # game area; SIGTERM ends the game normally (status 0); the page scaled by 1.6 is
-# filtered, not sampled by nearest pixels. Last, the processor time the demo's title
+# filtered, not sampled by nearest pixels. Then the demo is played in the window under
+# openbox with fast clicks: each must act once, and a screen that closes must leave
+# nothing painted (see "the demo played"). Last, the processor time the demo's title
 # takes over 10 s fullscreen and 10 s in the window is printed (the goal: at most 10 %
 # of a core, also without a graphics processor). xdotool sends the input and
 # the pixels are read back from xwd screenshots: the fixture game tests/games/pointer
@@ -291,6 +293,266 @@ wm_ready() {
 }
 waitfor 10 "openbox did not start" wm_ready
 run_desktop
+
+# ---------------------------------------------------------------- the demo played
+# The demo in the window under openbox, played as a player would with fast clicks (press
+# and release within one tick, as xdotool's click or a touchpad's tap): the title, every
+# item of the settings, the story's pages to the choice, a save there and the save
+# screen cancelled, the title and the saved page loaded from it, then the route to its
+# ending and back to the title. Each click must act once (only on the menu it was made
+# on), and a screen that closes must leave nothing painted: the window is read at the
+# places of the demo's layout and compared with headless runs of the same states, each
+# on a fresh copy of the demo's folder (no global save: fullscreen at start, the
+# settings' first levels). Coordinates are the page's (the window shows it 1:1).
+
+# ref NAME FRAMES: a headless run of its own copy of the demo for FRAMES frames, fed the
+# input lines of $work/NAME.txt; the screen of its last frame in $work/NAME.png.
+ref() {
+    cp -r "$build/demo" "$work/ref-$1"
+    "$kestrel" --headless --frames "$2" --input "$work/$1.txt" --screenshot "$work/$1.png" "$work/ref-$1" \
+        >"$work/$1.log" 2>&1 &
+    refpids="$refpids $!"
+}
+# The input lines of "start" clicked on the title at tick 100, then the clicks that end
+# the first PAGES pages, 130 ticks apart, the pointer at 200,300 (on no button) between
+# them; page 8's click takes the choice's item 1.
+story_lines() {
+    printf '%s\n' "2 move 400 362" "100 button down left" "101 button up left" "106 move 200 300"
+    k=1
+    while [ $k -le "$1" ]; do
+        [ $k -eq 8 ] && echo "1134 move 580 220"
+        printf '%s\n' "$((100 + 130 * k)) button down left" "$((101 + 130 * k)) button up left"
+        [ $k -eq 8 ] && echo "1146 move 200 300"
+        k=$((k + 1))
+    done
+}
+# read_pages FROM TO: the window shows page FROM of the story, then after each click
+# the next page up to TO: line 1 of its text as the headless run shows it (a page's
+# text is out 40 ticks after it starts; the clicks come a second apart).
+read_pages() {
+    k=$1
+    while [ $k -le "$2" ]; do
+        [ $k -gt "$1" ] && { sleep 1; xdotool click 1; }
+        waitfor 10 "page $k of the story (line 1 of its text)" shows page$k 150 445 620 47
+        k=$((k + 1))
+    done
+}
+
+# The window's pixel at page X Y, as RRGGBB.
+at() { "$compare" --pixel "$work/shot.xwd" $((ox + $1)) $((oy + $2)); }
+# is_colour X Y RRGGBB: the pixel at page X Y is that colour.
+is_colour() {
+    shot || return 1
+    c=$(at "$1" "$2")
+    seen="$c at page $1,$2"
+    [ "$c" = "$3" ]
+}
+# shows NAME [X Y W H]: the window shows that rectangle of the reference (all of it by default).
+shows() {
+    shot || return 1
+    seen=$("$compare" --at $ox $oy "$work/shot.xwd" "$work/$1.png" "${2:-0}" "${3:-0}" "${4:-800}" "${5:-600}" 2>&1)
+}
+# tap X Y LIT_X LIT_Y LIT: the pointer to page X Y, there until the item under it shows
+# lit (the pixel at LIT_X LIT_Y of colour LIT), then a fast click.
+tap() {
+    xdotool mousemove $((ox + $1)) $((oy + $2))
+    waitfor 10 "the item at page $1,$2 does not light under the pointer" is_colour "$3" "$4" "$5"
+    xdotool click 1
+}
+# The settings screen's rows: the level of each (0 to 5 lit blocks), as "a b c d e".
+levels() {
+    shot || return 1
+    points=""
+    r=0
+    while [ $r -lt 5 ]; do
+        i=0
+        while [ $i -lt 5 ]; do
+            points="$points $((ox + 436 + 38 * i)) $((oy + 152 + 64 * r))"
+            i=$((i + 1))
+        done
+        r=$((r + 1))
+    done
+    "$compare" --pixel "$work/shot.xwd" $points | awk '
+        { n += $1 == "FFD878" }
+        NR % 5 == 0 { out = out (out == "" ? "" : " ") n; n = 0 }
+        END { print out }'
+}
+shows_levels() {
+    l=$(levels) || return 1
+    seen="the settings' levels $l"
+    [ "$l" = "$1" ]
+}
+# The level stays so a moment later (a second action of the click comes within a tick).
+keeps_levels() {
+    shows_levels "$1" || return 1
+    sleep 0.2
+    shows_levels "$1"
+}
+# The save or load screen's slot N (1 to 4): its thumbnail black (empty) or not.
+slot_thumbnail() {
+    shot || return 1
+    c=$(at $((110 + 370 * (($1 - 1) % 2))) $((205 + 180 * (($1 - 1) / 2))))
+    seen="slot $1's thumbnail $c"
+    if [ "$2" = empty ]; then [ "$c" = 000000 ]; else [ "$c" != 000000 ] && [ "$c" != 1C2650 ]; fi
+}
+saved_slots() {
+    slot_thumbnail 1 empty && slot_thumbnail 2 saved && slot_thumbnail 3 empty
+}
+running_a_while() {
+    sleep 1.5
+    kill -0 "$kpid" 2>/dev/null || fail "$1"
+}
+
+has_focus() {
+    find_window || return 1
+    f=$(xdotool getwindowfocus 2>/dev/null)
+    seen="the focus on window $f, the game's $wid"
+    [ "$f" = "$wid" ]
+}
+# shows_page_fs NAME: fullscreen, the screen shows the reference scaled and letterboxed.
+shows_page_fs() {
+    shot || return 1
+    seen=$("$compare" "$work/shot.xwd" "$work/$1.png" 0 $PT $SW 960 2>&1)
+}
+
+play_demo() {
+    desktop="the demo played in the window"
+    # The references, beside each other: the title with the pointer on "quit" and on no
+    # item; page 1 to 7 and the choice with item 1 under the pointer.
+    refpids=""
+    echo "2 move 400 522" >"$work/title_quit.txt"
+    ref title_quit 150
+    echo "2 move 736 574" >"$work/title_plain.txt"
+    ref title_plain 150
+    # Page k's text is out well before its reference's last frame. The ending's card
+    # comes when its movie (4 s) is over.
+    k=1
+    while [ $k -le 11 ]; do
+        story_lines $((k - 1)) >"$work/page$k.txt"
+        [ $k -eq 8 ] && echo "1016 move 585 205" >>"$work/page$k.txt"
+        ref page$k $((100 + 130 * (k - 1) + 120))
+        k=$((k + 1))
+    done
+    story_lines 11 >"$work/card.txt"
+    ref card 1900
+    for p in $refpids; do wait "$p" || fail "a headless run of the demo failed: $(cat "$work"/*.log)"; done
+
+    cp -r "$build/demo" "$work/play"
+    "$kestrel" --sdl "$work/play" >"$work/kestrel.log" 2>&1 &
+    kpid=$!
+    waitfor 10 "the demo's window did not appear" find_window
+    waitfor 10 "the demo does not start fullscreen" is_fullscreen
+    waitfor 10 "the demo's window does not get the focus" has_focus
+    # Alt+Enter once the title is drawn; again while the game still shows fullscreen (a
+    # key that came before the game looked at its input).
+    xdotool mousemove $((736 * SW / 800)) $((PT + 574 * 960 / 600))
+    waitfor 10 "the demo's title is not shown fullscreen" shows_page_fs title_plain
+    n=0
+    until alt_enter && sleep 1 && ! is_fullscreen; do
+        n=$((n + 1))
+        [ $n -gt 5 ] && fail "Alt+Enter does not take the demo to the window: saw $seen"
+    done
+    waitfor 10 "Alt+Enter to the window: not an 800x600 window centred on the screen" stays_centred_window
+    ox=$cx oy=$cy
+
+    # The title's "settings": the settings screen, no item of it changed by the click
+    # (the pointer lies on none of them), the window as it was. The first second after
+    # the switch ignores clicks: "settings" is clicked again until the screen opens.
+    xdotool mousemove $((ox + 400)) $((oy + 470))
+    waitfor 10 "the title's \"settings\" does not light under the pointer" is_colour 282 450 DCE4FF
+    n=0
+    while :; do
+        xdotool click 1
+        m=0
+        while [ $m -lt 20 ] && ! shows_levels "4 4 5 3 3"; do
+            sleep 0.1
+            m=$((m + 1))
+        done
+        [ $m -lt 20 ] && break
+        n=$((n + 1))
+        [ $n -gt 10 ] && fail "the title's \"settings\" does not open the settings: saw $seen"
+        is_colour 282 450 DCE4FF || fail "a fast click on the title's \"settings\": not the settings as they were, nor the title: saw $seen"
+    done
+    waitfor 5 "the settings screen, opened by a fast click" keeps_levels "4 4 5 3 3"
+    is_window_at $ox $oy || fail "the window after a fast click on \"settings\": $seen"
+
+    # Every "<" and ">" once: each steps its row by one level, once.
+    expect="3 4 5 3 3 | 4 4 5 3 3 | 4 3 5 3 3 | 4 4 5 3 3 | 4 4 4 3 3 | 4 4 5 3 3 | 4 4 5 2 3 | 4 4 5 3 3 | 4 4 5 3 2 | 4 4 5 3 3"
+    r=0
+    while [ $r -lt 5 ]; do
+        for x in 382 662; do
+            l=$(echo "$expect" | cut -d'|' -f1 | sed 's/ *$//')
+            expect=$(echo "$expect" | cut -s -d'|' -f2- | sed 's/^ *//')
+            tap $x $((152 + 64 * r)) $((x - 20)) $((132 + 64 * r)) 3A4C8C
+            waitfor 5 "a fast click on the settings' arrow at $x,$((152 + 64 * r)): not one step" keeps_levels "$l"
+        done
+        r=$((r + 1))
+    done
+
+    # "Back": the title, nothing of the settings left on it, and the game goes on (the
+    # title's "quit" lies under the pointer).
+    tap 400 522 332 502 DCE4FF
+    waitfor 5 "the title after the settings' \"back\"" shows title_quit
+    running_a_while "a fast click on the settings' \"back\" ended the game"
+    shows title_quit || fail "the title a moment after the settings' \"back\": $seen"
+
+    # "Start", then each click shows the next page, up to the choice.
+    tap 400 362 282 342 DCE4FF
+    sleep 0.3
+    xdotool mousemove $((ox + 200)) $((oy + 300))
+    read_pages 1 8
+    # Item 1 of the choice under the pointer: the page as the headless run shows it.
+    xdotool mousemove $((ox + 585)) $((oy + 205))
+    waitfor 10 "the choice" shows page8
+
+    # "Save" on the window's bar; slot 2 saves the page; a right click cancels the
+    # screen: the choice as it was, none of the save screen's rows left.
+    tap 508 574 474 564 DCE4FF
+    waitfor 5 "the save screen from the bar's \"save\"" slot_thumbnail 2 empty
+    tap 585 205 412 132 2E3E78
+    waitfor 5 "slot 2 after a fast click on it" slot_thumbnail 2 saved
+    xdotool click 3
+    waitfor 5 "the choice after the save screen is cancelled" shows page8
+    running_a_while "the game ended after the save screen"
+    shows page8 || fail "the choice a moment after the save screen: $seen"
+
+    # "Title" on the bar: the title, nothing of the page left.
+    tap 736 574 702 564 DCE4FF
+    waitfor 5 "the title from the bar's \"title\"" shows title_plain
+
+    # "Continue": the load screen with slot 2 saved; its click loads the choice, whose
+    # item 1 (under the pointer) the click does not also take.
+    tap 400 416 282 396 DCE4FF
+    waitfor 5 "the load screen from the title's \"continue\"" saved_slots
+    tap 585 205 412 132 2E3E78
+    waitfor 10 "the choice loaded from slot 2" shows page8
+    running_a_while "the game ended after the load"
+    shows page8 || fail "the loaded choice a moment later (a fast click on the slot took an item?): $seen"
+
+    # The choice's item 1 and its route's pages; the ending's movie, ended by a click as
+    # a player may, then its card as the headless run shows it when the movie is over:
+    # nothing of the story or the movie left on it. A click on the card: the title again.
+    tap 580 220 392 192 2E3E78
+    sleep 0.3
+    xdotool mousemove $((ox + 200)) $((oy + 300))
+    read_pages 9 11
+    sleep 1
+    xdotool click 1
+    sleep 1.5
+    xdotool click 1
+    waitfor 10 "the ending's card after its movie" shows card
+    xdotool click 1
+    waitfor 10 "the title after the ending's card" shows title_plain
+    is_window_at $ox $oy || fail "the window at the end: $seen"
+
+    kill -TERM "$kpid"
+    wait "$kpid"
+    status=$?
+    kpid=""
+    [ "$status" -eq 0 ] || fail "the demo ended with status $status after SIGTERM"
+    echo "xvfb-check ($desktop): the settings, the pages, saving and loading, the ending, each fast click acting once and nothing left painted"
+}
+[ -d "$build/demo" ] && play_demo
 
 # ---------------------------------------------------------------- the title's cost
 # The demo's title (a sprite moving over the background, music) in a copy of the demo's

@@ -1,12 +1,17 @@
 // shotcompare SHOT.xwd PAGE.png [X Y W H]
-// shotcompare --pixel SHOT.xwd X Y
+// shotcompare --pixel SHOT.xwd X Y [X Y ...]
+// shotcompare --at OX OY SHOT.xwd PAGE.png X Y W H
+// shotcompare --png SHOT.xwd OUT.png
 // Compares a screenshot of an X display (xwd's format) with a page written as PNG:
 // the rectangle X,Y,W,H of the screenshot (default: all of it) must show the page,
 // scaled to that size: exactly by whole pixels when the page fits it a whole number of
 // times; otherwise filtered, each screen pixel within the range (per colour, one either
 // side for rounding) of the two by two page pixels around the point it samples.
 // Prints the result; status 0 when they match.
-// With --pixel, prints the colour at X,Y of the screenshot as RRGGBB.
+// With --pixel, prints the colour at each X,Y of the screenshot as RRGGBB, a line each.
+// With --at, the rectangle X,Y,W,H of the page must be shown unscaled, exactly, at
+// OX + X, OY + Y of the screenshot (a page shown 1:1 in a window at OX,OY). With --png,
+// writes the screenshot as PNG, to look at.
 #include <png.h>
 
 #include <algorithm>
@@ -83,37 +88,98 @@ bool readPng(const char* path, Rgb* img) {
     return ok;
 }
 
+// The two readers, naming the file that cannot be read.
+bool loadShot(const char* path, Rgb* img) {
+    if (readXwd(path, img)) return true;
+    std::fprintf(stderr, "shotcompare: cannot read the screenshot %s\n", path);
+    return false;
+}
+bool loadPage(const char* path, Rgb* img) {
+    if (readPng(path, img) && img->width > 0 && img->height > 0) return true;
+    std::fprintf(stderr, "shotcompare: cannot read the page %s\n", path);
+    return false;
+}
+
+bool writePng(const char* path, const Rgb& img) {
+    png_image pi;
+    std::memset(&pi, 0, sizeof pi);
+    pi.version = PNG_IMAGE_VERSION;
+    pi.width = (png_uint_32)img.width;
+    pi.height = (png_uint_32)img.height;
+    pi.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&pi, path, 0, img.px.data(), 0, nullptr) != 0;
+}
+
+// The page's rectangle against the screenshot's at (ox, oy) from it, pixel for pixel.
+int compareAt(const Rgb& shot, const Rgb& page, int ox, int oy, int x0, int y0, int w, int h) {
+    if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > page.width || y0 + h > page.height || ox + x0 < 0 ||
+        oy + y0 < 0 || ox + x0 + w > shot.width || oy + y0 + h > shot.height) {
+        std::fprintf(stderr, "shotcompare: the rectangle lies outside the page or the screenshot\n");
+        return 2;
+    }
+    long differ = 0;
+    int fx = -1, fy = -1;
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w; x++) {
+            const uint8_t* a = &shot.px[((size_t)(oy + y) * shot.width + (ox + x)) * 3];
+            if (std::memcmp(a, &page.px[((size_t)y * page.width + x) * 3], 3) != 0) {
+                if (!differ) fx = x, fy = y;
+                differ++;
+            }
+        }
+    if (differ) {
+        const uint8_t* a = &shot.px[((size_t)(oy + fy) * shot.width + (ox + fx)) * 3];
+        const uint8_t* b = &page.px[((size_t)fy * page.width + fx) * 3];
+        std::printf("shotcompare: %ld of %ld pixels differ; first at page (%d,%d): screen %02X%02X%02X, page %02X%02X%02X\n",
+                    differ, (long)w * h, fx, fy, a[0], a[1], a[2], b[0], b[1], b[2]);
+        return 1;
+    }
+    std::printf("shotcompare: the page's %dx%d at (%d,%d) is shown\n", w, h, x0, y0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && !std::strcmp(argv[1], "--pixel")) {
+    if (argc == 4 && !std::strcmp(argv[1], "--png")) {
         Rgb shot;
-        if (!readXwd(argv[2], &shot)) {
-            std::fprintf(stderr, "shotcompare: cannot read the screenshot %s\n", argv[2]);
+        if (!loadShot(argv[2], &shot)) return 2;
+        if (!writePng(argv[3], shot)) {
+            std::fprintf(stderr, "shotcompare: cannot write %s\n", argv[3]);
             return 2;
         }
-        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
-        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) {
-            std::fprintf(stderr, "shotcompare: (%d,%d) lies outside the %dx%d screenshot\n", x, y, shot.width, shot.height);
-            return 2;
+        return 0;
+    }
+    if (argc == 10 && !std::strcmp(argv[1], "--at")) {
+        Rgb shot, page;
+        if (!loadShot(argv[4], &shot)) return 2;
+        if (!loadPage(argv[5], &page)) return 2;
+        return compareAt(shot, page, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[6]), std::atoi(argv[7]),
+                         std::atoi(argv[8]), std::atoi(argv[9]));
+    }
+    if (argc >= 5 && argc % 2 == 1 && !std::strcmp(argv[1], "--pixel")) {
+        Rgb shot;
+        if (!loadShot(argv[2], &shot)) return 2;
+        for (int a = 3; a < argc; a += 2) {
+            const int x = std::atoi(argv[a]), y = std::atoi(argv[a + 1]);
+            if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) {
+                std::fprintf(stderr, "shotcompare: (%d,%d) lies outside the %dx%d screenshot\n", x, y, shot.width,
+                             shot.height);
+                return 2;
+            }
+            const uint8_t* p = &shot.px[((size_t)y * shot.width + x) * 3];
+            std::printf("%02X%02X%02X\n", p[0], p[1], p[2]);
         }
-        const uint8_t* p = &shot.px[((size_t)y * shot.width + x) * 3];
-        std::printf("%02X%02X%02X\n", p[0], p[1], p[2]);
         return 0;
     }
     if (argc != 3 && argc != 7) {
-        std::fprintf(stderr, "usage: shotcompare SHOT.xwd PAGE.png [X Y W H] | --pixel SHOT.xwd X Y\n");
+        std::fprintf(stderr, "usage: shotcompare SHOT.xwd PAGE.png [X Y W H] | --pixel SHOT.xwd X Y [X Y ...] | --at OX OY SHOT.xwd "
+                             "PAGE.png X Y W H | --png SHOT.xwd OUT.png\n");
         return 2;
     }
     Rgb shot, page;
-    if (!readXwd(argv[1], &shot)) {
-        std::fprintf(stderr, "shotcompare: cannot read the screenshot %s\n", argv[1]);
-        return 2;
-    }
-    if (!readPng(argv[2], &page) || page.width <= 0 || page.height <= 0) {
-        std::fprintf(stderr, "shotcompare: cannot read the page %s\n", argv[2]);
-        return 2;
-    }
+    if (!loadShot(argv[1], &shot)) return 2;
+    if (!loadPage(argv[2], &page)) return 2;
     int x0 = 0, y0 = 0, w = shot.width, h = shot.height;
     if (argc == 7) x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), w = std::atoi(argv[5]), h = std::atoi(argv[6]);
     if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > shot.width || y0 + h > shot.height) {
