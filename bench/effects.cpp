@@ -114,6 +114,16 @@ void BM_palette(benchmark::State& st) {
 }
 BENCHMARK(BM_palette)->ArgName("blend")->Arg(0)->Arg(1)->UseManualTime();
 
+// The kernel over the whole page from the source page in the cell's draw state, with
+// the ext surface given, no weights and no key: the compositor's call.
+void pageCall(BLTkernel kernel, CellRec& c, const int32_t* prm, int32_t ext = 0) {
+    const int32_t zero[4] = {};
+    const Rectangle r{0, 0, W, H};
+    BLTcurDraw = &c;
+    kernel(kDst, &r, &r, zero, kSrc, &r, &r, zero, ext, 0, 0, prm, zero, 0, 0xFFFFFF);
+    BLTcurDraw = nullptr;
+}
+
 // args: blend (0 the colour's own alpha, 1 alpha at opacity 160, 2 add). The whole page
 // filled with a colour of alpha 200; the peer is BLTdraw in the same draw state.
 void BM_fill(benchmark::State& st) {
@@ -121,13 +131,8 @@ void BM_fill(benchmark::State& st) {
     CellRec c = cellOf(W, H);
     c.blendMode = (int32_t)st.range(0);
     c.opacity = c.blendMode == 1 ? 160 : 255;
-    const int32_t zero[4] = {}, prm[1] = {(int32_t)0xC8406080u};
-    const Rectangle r{0, 0, W, H};
-    measure(st, W * H, [&] {
-        BLTcurDraw = &c;
-        BLTfill(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, prm, zero, 0, 0xFFFFFF);
-        BLTcurDraw = nullptr;
-    }, &c);
+    const int32_t prm[1] = {(int32_t)0xC8406080u};
+    measure(st, W * H, [&] { pageCall(BLTfill, c, prm); }, &c);
 }
 BENCHMARK(BM_fill)->ArgName("blend")->Arg(0)->Arg(1)->Arg(2)->UseManualTime();
 
@@ -236,13 +241,8 @@ void BM_rotate(benchmark::State& st) {
     CellRec c = cellOf(W, H);
     c.blendMode = (int32_t)st.range(1);
     c.opacity = c.blendMode ? 160 : 255;
-    const int32_t zero[4] = {}, prm[3] = {(int32_t)st.range(0), W / 2, H / 2};
-    const Rectangle r{0, 0, W, H};
-    measure(st, W * H, [&] {
-        BLTcurDraw = &c;
-        BLTrotate(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, prm, zero, 0, 0xFFFFFF);
-        BLTcurDraw = nullptr;
-    }, &c);
+    const int32_t prm[3] = {(int32_t)st.range(0), W / 2, H / 2};
+    measure(st, W * H, [&] { pageCall(BLTrotate, c, prm); }, &c);
 }
 BENCHMARK(BM_rotate)->ArgNames({"angle", "blend"})->Args({0, 0})->Args({5461, 0})->Args({5461, 1})->UseManualTime();
 
@@ -274,14 +274,9 @@ void BM_polyline(benchmark::State& st) {
         std::memcpy(t + i * kPolyPointBytes + 4, &x, 4);
         std::memcpy(t + i * kPolyPointBytes + 8, &y, 4);
     }
-    const int32_t zero[4] = {}, prm[8] = {kTable + 3, 0, 400, 0, (int32_t)0xFF80C0E0u, 3, 0, 0};
-    const Rectangle r{0, 0, W, H};
+    const int32_t prm[8] = {kTable + 3, 0, 400, 0, (int32_t)0xFF80C0E0u, 3, 0, 0};
     c.posY = 200;
-    measure(st, 399.0 * 40 * 5, [&] {
-        BLTcurDraw = &c;
-        BLTpolyline(kDst, &r, &r, zero, kSrc, &r, &r, zero, 0, 0, 0, prm, zero, 0, 0xFFFFFF);
-        BLTcurDraw = nullptr;
-    }, &c);
+    measure(st, 399.0 * 40 * 5, [&] { pageCall(BLTpolyline, c, prm); }, &c);
 }
 BENCHMARK(BM_polyline)->UseManualTime();
 
@@ -301,13 +296,8 @@ void BM_maskRange(benchmark::State& st) {
     setUp();
     makeMask();
     CellRec c = cellOf(W, H);
-    const int32_t zero[4] = {}, prm[7] = {1, 0, 0, 0, 0, 128, (int32_t)st.range(0)};
-    const Rectangle r{0, 0, W, H};
-    measure(st, W * H, [&] {
-        BLTcurDraw = &c;
-        BLTmaskRange(kDst, &r, &r, zero, kSrc, &r, &r, zero, kMask, 0, 0, prm, zero, 0, 0xFFFFFF);
-        BLTcurDraw = nullptr;
-    }, &c);
+    const int32_t prm[7] = {1, 0, 0, 0, 0, 128, (int32_t)st.range(0)};
+    measure(st, W * H, [&] { pageCall(BLTmaskRange, c, prm, kMask); }, &c);
 }
 BENCHMARK(BM_maskRange)->ArgName("threshold")->Arg(256)->Arg(0)->UseManualTime();
 
@@ -315,13 +305,8 @@ void BM_maskAlphaAt(benchmark::State& st) {
     setUp();
     makeMask();
     CellRec c = cellOf(W, H);
-    const int32_t zero[4] = {}, prm[6] = {1, 0, 0, 0, 0, 0};
-    const Rectangle r{0, 0, W, H};
-    measure(st, W * H, [&] {
-        BLTcurDraw = &c;
-        BLTmaskAlphaAt(kDst, &r, &r, zero, kSrc, &r, &r, zero, kMask, 0, 0, prm, zero, 0, 0xFFFFFF);
-        BLTcurDraw = nullptr;
-    }, &c);
+    const int32_t prm[6] = {1, 0, 0, 0, 0, 0};
+    measure(st, W * H, [&] { pageCall(BLTmaskAlphaAt, c, prm, kMask); }, &c);
 }
 BENCHMARK(BM_maskAlphaAt)->UseManualTime();
 // ---- end of rotation, lines and masks

@@ -172,9 +172,9 @@ void walk(const Walk& w, const BLTfinish& f) {
     const int64_t dpitch = w.ds->pitch;
     const uint32_t key = f.key;
 #ifdef DSP_X86
-    // Eight pixels at once where the processor has AVX2 and the source is not the
-    // destination (then each pixel must see the ones laid before it).
-    const bool wide = BLTsimdLevel() >= kSimdAVX2 && w.ss != w.ds;
+    // Eight pixels at once where the processor has AVX2 and neither the source nor the
+    // map is the destination (then each pixel must see the ones laid before it).
+    const bool wide = BLTsimdLevel() >= kSimdAVX2 && w.ss != w.ds && w.ms != w.ds;
     const Lanes L{table,
                   records,
                   dstLeft,

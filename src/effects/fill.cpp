@@ -174,7 +174,11 @@ int32_t BLThalve(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* 
     // The output columns whose blocks lie wholly inside the source.
     const int64_t i0 = std::clamp<int64_t>((-sx0 + 1) / 2, 0, n),
                   i1 = std::clamp<int64_t>((s->width - 1 - sx0 + 1) / 2, i0, n);
-    const bool wide = BLTsimdLevel() >= kSimdAVX2;
+#ifdef HALVE_X86
+    // Eight output pixels at once, unless the source is the destination (then each output
+    // pixel must see the ones written before it).
+    const bool wide = BLTsimdLevel() >= kSimdAVX2 && s != d;
+#endif
     for (int64_t j = 0; j < O.bottom - O.top; j++) {
         const int64_t sy = sy0 + 2 * j;
         if (sy < 0 || sy + 1 >= s->height) continue;

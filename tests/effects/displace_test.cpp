@@ -196,4 +196,26 @@ TEST_F(Displace, EverySimdLevelLaysAsOnePixelAtATime) {
     BLTselectKernels();
 }
 
+// The map is the destination itself: each pixel reads its record from the map as the
+// pixels laid before it left it. Every map pixel starts on record 1, which lays its
+// pixel one to the right with a blue below 128 (record 0, which lays nothing): so
+// pixel 0 lays column 1, pixel 1 then finds record 0, pixel 2 lays column 3, and so on.
+TEST_F(Displace, AMapThatIsTheDestinationIsReadAsItIsLaid) {
+    constexpr uint32_t kMap = 0xFF0000FFu;
+    rec(0, 0, 0, 0);
+    rec(1, 255, 1, 0);
+    c->posX = 0;
+    c->posY = 0;
+    CALLcmd("CExtPrm", {3, 0, 2, 0});
+    for (int32_t level = kSimdScalar; level <= BLTcpuLevel(); level++) {
+        BLTsetSimdLevel(level);
+        DXGLfillRect(2, nullptr, kMap);
+        draw();
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x <= 16; x++)
+                EXPECT_EQ(px(2, x, y) != kMap, x % 2 == 1) << "level " << level << " at " << x << "," << y;
+    }
+    BLTselectKernels();
+}
+
 }  // namespace

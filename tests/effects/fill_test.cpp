@@ -126,6 +126,38 @@ TEST_F(Kernels17, HalvingAtEverySimdLevelIsTheBlockAverage) {
     BLTselectKernels();
 }
 
+// Halving a surface onto its own rows: each output pixel reads its block as the pixels
+// before it left it. The output runs a few columns right of the blocks, so every
+// output pixel but the first few reads pixels that earlier outputs wrote.
+TEST_F(Kernels17, HalvingOntoItsOwnRowsReadsWhatEarlierPixelsWrote) {
+    constexpr int w = 53, h = 4;
+    std::mt19937 rng(7);
+    for (int32_t level = kSimdScalar; level <= BLTcpuLevel(); level++)
+        for (int32_t ahead : {1, 2, 3}) {
+            BLTsetSimdLevel(level);
+            make(1, w, h, 0);
+            std::vector<uint32_t> model((size_t)w * h);
+            for (int i = 0; i < w * h; i++) model[(size_t)i] = px(1, i % w, i / w) = (uint32_t)rng() | 0xFF000000u;
+            const Rectangle src{0, 0, 2 * (w - ahead) / 2, 2}, dst{ahead, 0, 0, 0};
+            EXPECT_EQ(BLThalve(1, &dst, nullptr, nullptr, 1, &src, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0,
+                               kKey),
+                      1);
+            // The model: one output pixel after another, in place.
+            for (int i = 0; i < (src.right - src.left) / 2 && ahead + i < w; i++) {
+                uint32_t want = 0;
+                for (int c = 0; c < 32; c += 8) {
+                    uint32_t sum = 0;
+                    for (int k = 0; k < 4; k++) sum += (model[(size_t)(k / 2) * w + 2 * i + k % 2] >> c) & 0xFF;
+                    want |= (sum / 4) << c;
+                }
+                model[(size_t)ahead + i] = want;
+            }
+            for (int x = 0; x < w; x++)
+                ASSERT_EQ(px(1, x, 0), model[(size_t)x]) << "level " << level << " ahead " << ahead << " at " << x;
+        }
+    BLTselectKernels();
+}
+
 TEST_F(Kernels17, HalvingClipsInHalfUnits) {
     make(1, 8, 8, 0xFF000000u);
     px(1, 6, 6) = 0xFFFFFFFFu;

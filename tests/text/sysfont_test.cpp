@@ -87,4 +87,43 @@ TEST(SystemFonts, BiLevelGlyphsAndTheOpaqueCell) {
     PLTfontDestroy(f);
 }
 
+// A glyph drawn at a list of offsets in one pass is the glyph drawn transparently at
+// each offset in turn: glyphs of many 64-pixel words, offsets out to the reach of 32
+// each way, the buffer's edges cut through the union, and lists that share the glyph
+// (each kept apart, the first again after the others).
+TEST(SystemFonts, AUnionOfOffsetsIsTheGlyphDrawnAtEachOffset) {
+    const std::string face = gothicFace();
+    if (face.empty()) GTEST_SKIP() << "no Japanese gothic face installed (scripts/deps.sh)";
+    const std::vector<int16_t> lists[] = {
+        {1, 1, 1, 0, 0, 1},
+        {-32, 0, 32, 0, 0, -32, 0, 32, 31, -31, -1, 1},
+        {2, 2, -2, -2, 2, -2, -2, 2, 0, 0},
+        {1, 1, 1, 0, 0, 1},
+    };
+    const std::string glyphs[] = {SJISfromUtf8("漢"), SJISfromUtf8("鬱"), "W"};
+    struct Place {
+        int x, y;
+    } places[] = {{40, 40}, {-70, -50}, {230, 150}, {-5, 200}};
+    constexpr int W = 300, H = 260;
+    for (const int height : {24, 120, 240}) {
+        const int f = PLTfontCreate(face.c_str(), height, height / 2, 600);
+        ASSERT_GT(f, 0);
+        for (const std::string& g : glyphs)
+            for (const std::vector<int16_t>& offsets : lists)
+                for (const Place& at : places) {
+                    std::vector<uint32_t> one((size_t)W * H, 7), each((size_t)W * H, 7);
+                    const int n = (int)offsets.size() / 2;
+                    ASSERT_EQ(PLTfontDrawUnion(f, g.c_str(), (int)g.size(), one.data(), W, W, H, at.x, at.y, 0xABCDEF,
+                                               offsets.data(), n),
+                              1);
+                    for (int k = 0; k < n; k++)
+                        PLTfontDraw(f, g.c_str(), (int)g.size(), each.data(), W, W, H, at.x + offsets[2 * k],
+                                    at.y + offsets[2 * k + 1], 0xABCDEF, 0, 0);
+                    ASSERT_EQ(one, each) << "height " << height << " glyph " << g << " offsets " << n << " at "
+                                         << at.x << "," << at.y;
+                }
+        PLTfontDestroy(f);
+    }
+}
+
 }  // namespace
