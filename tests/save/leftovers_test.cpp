@@ -57,7 +57,9 @@ TEST(SaveLeftovers, AStartRemovesOnlyTheTemporaryFilesOfEndedProcesses) {
     EXPECT_TRUE(fs::is_directory(game + "/Save/.kestrel-" + dead + "-2.tmp"));
     EXPECT_TRUE(fs::is_symlink(game + "/Save/.kestrel-" + dead + "-3.tmp"));
     EXPECT_TRUE(fs::exists(game + "/Graph/.kestrel-" + dead + "-3.tmp"));
-    if (haveOthers) EXPECT_TRUE(fs::exists(game + "/" + others)) << "another user's file";
+    if (haveOthers) {
+        EXPECT_TRUE(fs::exists(game + "/" + others)) << "another user's file";
+    }
 }
 
 }  // namespace
