@@ -365,10 +365,14 @@ int PLTfsRemoveLeftovers(const char* folder) {
     while (struct dirent* e = readdir(d)) {
         const long pid = tempNamePid(e->d_name);
         if (pid <= 0 || pid == (long)getpid() || processRuns(pid)) continue;
+        // Only this user's own files: another user's writer may run where this process
+        // cannot see it (another machine sharing the folder). Looked at and removed
+        // through the folder opened, whatever its path names by then.
         struct stat st;
-        const std::string file = host + "/" + e->d_name;
-        if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (unlink(file.c_str()) == 0) removed++;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        if (unlinkat(dirfd(d), e->d_name, 0) == 0) removed++;
     }
     closedir(d);
     if (removed) PLTfsForget();

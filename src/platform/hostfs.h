@@ -42,8 +42,8 @@ const char* PLTfsWriteReason();
 // The name of the temporary file that a write of process pid makes: ".kestrel-PID-N.tmp".
 std::string PLTfsTempName(long pid, unsigned n);
 // Removes, from the folder (an engine path; "" is the game folder), the temporary files
-// that writes of processes no longer running left behind: regular files named exactly
-// as PLTfsTempName names them. Nothing else is touched. The count removed.
+// that writes of processes no longer running left behind: regular files of this user
+// named exactly as PLTfsTempName names them. Nothing else is touched. The count removed.
 int PLTfsRemoveLeftovers(const char* folder);
 // Writes all size bytes to the open descriptor, going on after interruptions and short
 // writes; false when the host refuses some.

@@ -46,14 +46,18 @@ int PLTcopyChanged(const uint32_t* page, int pitchBytes, int w, int h, PLTrect r
     return count;
 }
 
+int PLTwholeFactor(int pageW, int pageH, const PLTrect& place) {
+    const int64_t W = (int64_t)place.right - place.left, H = (int64_t)place.bottom - place.top;
+    if (pageW <= 0 || pageH <= 0 || W <= 0 || W % pageW != 0 || H % pageH != 0 || W / pageW != H / pageH) return 0;
+    return (int)(W / pageW);
+}
+
 void PLTscalerSet(PLTscaler* s, int pageW, int pageH, const PLTrect& place) {
     s->pageW = pageW;
     s->pageH = pageH;
     s->place = place;
     const int64_t W = std::max(place.right - place.left, 0), H = std::max(place.bottom - place.top, 0);
-    s->factor = 0;
-    if (pageW > 0 && pageH > 0 && W > 0 && W % pageW == 0 && H % pageH == 0 && W / pageW == H / pageH)
-        s->factor = (int)(W / pageW);
+    s->factor = PLTwholeFactor(pageW, pageH, place);
     // Window pixel i samples the page at (i + 0.5) * page / window - 0.5: between page
     // pixels p and p + 1 with the weight f of p + 1.
     auto table = [](int64_t window, int64_t size, std::vector<int32_t>* at, std::vector<uint16_t>* weight) {

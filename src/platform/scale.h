@@ -19,6 +19,9 @@ inline PLTrect PLTunion(const PLTrect& a, const PLTrect& b) {
 int PLTcopyChanged(const uint32_t* page, int pitchBytes, int width, int height, PLTrect r, uint32_t* screen,
                    int screenW, int screenH, int dx, int dy, PLTrect* out, int max);
 
+// The whole number of times a pageW x pageH page fits `place` each way, else 0.
+int PLTwholeFactor(int pageW, int pageH, const PLTrect& place);
+
 // A pageW x pageH page drawn at `place` on a window: by whole pixels when the page
 // fits a whole number of times, else with linear filtering (nearest sampling would
 // draw strokes one and two pixels wide).

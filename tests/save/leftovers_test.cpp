@@ -44,10 +44,22 @@ TEST(SaveLeftovers, AStartRemovesOnlyTheTemporaryFilesOfEndedProcesses) {
     for (const std::string& f : gone) FIXwrite(game, f, FIXbytes("part of a save"));
     for (const std::string& f : kept) FIXwrite(game, f, FIXbytes("kept"));
     fs::create_directories(game + "/Save/.kestrel-" + dead + "-2.tmp");  // not a file
+    // A link of that name, to a file of that name elsewhere: neither goes.
+    FIXwrite(game, "Graph/.kestrel-" + dead + "-3.tmp", FIXbytes("kept"));
+    fs::create_symlink(game + "/Graph/.kestrel-" + dead + "-3.tmp", game + "/Save/.kestrel-" + dead + "-3.tmp");
+    // Another user's (who can make one only where root runs the test).
+    const std::string others = "Save/.kestrel-" + dead + "-4.tmp";
+    FIXwrite(game, others, FIXbytes("kept"));
+    const bool haveOthers = chown((game + "/" + others).c_str(), 65534, 65534) == 0;
     EXPECT_EQ(HARNrun(HarnessRun{game, 2, {}}), kExitNormal);
     for (const std::string& f : gone) EXPECT_FALSE(fs::exists(game + "/" + f)) << f;
     for (const std::string& f : kept) EXPECT_TRUE(fs::exists(game + "/" + f)) << f;
     EXPECT_TRUE(fs::is_directory(game + "/Save/.kestrel-" + dead + "-2.tmp"));
+    EXPECT_TRUE(fs::is_symlink(game + "/Save/.kestrel-" + dead + "-3.tmp"));
+    EXPECT_TRUE(fs::exists(game + "/Graph/.kestrel-" + dead + "-3.tmp"));
+    if (haveOthers) {
+        EXPECT_TRUE(fs::exists(game + "/" + others)) << "another user's file";
+    }
 }
 
 }  // namespace

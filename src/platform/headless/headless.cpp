@@ -38,6 +38,7 @@ int g_refuseFullscreen;
 volatile std::sig_atomic_t g_signalled;
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction g_previous[3];
+bool g_caught[3];  // the signals given our handler (and their g_previous to restore)
 bool g_handling;
 
 void onEndSignal(int) { g_signalled = 1; }
@@ -48,13 +49,19 @@ void catchEndSignals() {
     a.sa_handler = onEndSignal;
     a.sa_flags = SA_RESTART;  // a write in progress goes on
     sigemptyset(&a.sa_mask);
-    for (int i = 0; i < 3; i++) sigaction(kEndSignals[i], &a, &g_previous[i]);
+    // A signal ignored when the run began stays ignored: nohup ignores SIGHUP, a shell
+    // ignores SIGINT in the jobs it starts in the background.
+    for (int i = 0; i < 3; i++)
+        g_caught[i] = sigaction(kEndSignals[i], nullptr, &g_previous[i]) == 0 &&
+                      ((g_previous[i].sa_flags & SA_SIGINFO) || g_previous[i].sa_handler != SIG_IGN) &&
+                      sigaction(kEndSignals[i], &a, nullptr) == 0;
     g_handling = true;
 }
 
 void releaseEndSignals() {
     if (!g_handling) return;
-    for (int i = 0; i < 3; i++) sigaction(kEndSignals[i], &g_previous[i], nullptr);
+    for (int i = 0; i < 3; i++)
+        if (g_caught[i]) sigaction(kEndSignals[i], &g_previous[i], nullptr);
     g_handling = false;
     g_signalled = 0;
 }

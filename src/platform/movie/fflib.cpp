@@ -47,5 +47,3 @@ const MVffmpeg* MVffmpegLoad() {
     if (g_state == 0) g_state = load() ? 1 : -1;
     return g_state == 1 ? &g_calls : nullptr;
 }
-
-bool MVffmpegLoaded() { return g_state == 1; }

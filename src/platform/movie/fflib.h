@@ -64,5 +64,3 @@ struct MVffmpeg {
 // The calls, the libraries opened on the first use; null when any library or call is
 // missing (movies then do not open). Later calls give the same answer.
 const MVffmpeg* MVffmpegLoad();
-// Whether the libraries are open in this process (for the start-up test).
-bool MVffmpegLoaded();

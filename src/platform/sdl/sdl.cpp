@@ -125,8 +125,7 @@ void render() {
     PLTrect r = outputPageRect();
     SDL_Rect dst{r.left, r.top, r.right - r.left, r.bottom - r.top};
     // Whole pixels when the page fits a whole number of times, else filtered.
-    const int w = dst.w, h = dst.h;
-    const bool whole = S.pageW > 0 && S.pageH > 0 && w % S.pageW == 0 && h % S.pageH == 0 && w / S.pageW == h / S.pageH;
+    const bool whole = PLTwholeFactor(S.pageW, S.pageH, r) > 0;
     SDL_SetTextureScaleMode(S.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(S.renderer, 0, 0, 0, 255);
     SDL_RenderClear(S.renderer);
