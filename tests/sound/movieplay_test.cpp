@@ -98,6 +98,20 @@ TEST_F(MoviePlay, PlaysToItsEndWithItsSoundInTheMixerAndItsWindowOnTheScreen) {
     EXPECT_EQ(pixel(132, 74), 0u);
 }
 
+// Without a sound device (a machine without a sound card) nobody plays the movie's
+// sound: its pictures alone end it, at the same time as with the sound.
+TEST_F(MoviePlay, EndsByItsPicturesWithoutASoundDevice) {
+    PLTaudioClose();
+    ASSERT_FALSE(PLTaudioIsOpen());
+    CALLcmd("MovieS", {0, 0, "op", -1, 100, 50, -1, -1, 1, 0});
+    ASSERT_NE(MOVslots[0].movie, 0u);
+    const int n = untilClosed(0, 400);
+    EXPECT_GE(n, 60);  // one second of movie
+    EXPECT_LE(n, 110);
+    EXPECT_EQ(MOVslots[0].movie, 0u);
+    EXPECT_EQ(NoDraw, 0);
+}
+
 TEST_F(MoviePlay, SeeksAndResumesAfterASuspend) {
     CALLcmd("MovieS", {0, 0, "op", -1, 0, 0, -1, -1, 1, 0});
     for (int i = 0; i < 30; i++) frame();

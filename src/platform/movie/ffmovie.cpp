@@ -500,8 +500,9 @@ void feedAudio(Movie& m, size_t i) {
 
 bool audioDone(const Source& s) {
     if (!s.adec) return true;
-    if (soundLeft(s)) return false;
-    return !s.voice || !PLTaudioIsOpen() || !voicePlaying(s);
+    // Without a device or a voice nobody plays the sound: the pictures alone end the movie.
+    if (!s.voice || !PLTaudioIsOpen()) return true;
+    return !soundLeft(s) && !voicePlaying(s);
 }
 
 // After a pause: what was written and not yet played is heard first.
