@@ -422,7 +422,7 @@ play_demo() {
     refpids=""
     echo "2 move 400 522" >"$work/title_quit.txt"
     ref title_quit 150
-    echo "2 move 736 574" >"$work/title_plain.txt"
+    echo "2 move 734 574" >"$work/title_plain.txt"
     ref title_plain 150
     # Page k's text is out well before its reference's last frame. The ending's card
     # comes when its movie (4 s) is over.
@@ -445,7 +445,7 @@ play_demo() {
     waitfor 10 "the demo's window does not get the focus" has_focus
     # Alt+Enter once the title is drawn; again while the game still shows fullscreen (a
     # key that came before the game looked at its input).
-    xdotool mousemove $((736 * SW / 800)) $((PT + 574 * 960 / 600))
+    xdotool mousemove $((734 * SW / 800)) $((PT + 574 * 960 / 600))
     waitfor 10 "the demo's title is not shown fullscreen" shows_page_fs title_plain
     n=0
     until alt_enter && sleep 1 && ! is_fullscreen; do
@@ -507,7 +507,7 @@ play_demo() {
 
     # "Save" on the window's bar; slot 2 saves the page; a right click cancels the
     # screen: the choice as it was, none of the save screen's rows left.
-    tap 508 574 474 564 DCE4FF
+    tap 518 574 488 564 DCE4FF
     waitfor 5 "the save screen from the bar's \"save\"" slot_thumbnail 2 empty
     tap 585 205 412 132 2E3E78
     waitfor 5 "slot 2 after a fast click on it" slot_thumbnail 2 saved
@@ -517,7 +517,7 @@ play_demo() {
     shows page8 || fail "the choice a moment after the save screen: $seen"
 
     # "Title" on the bar: the title, nothing of the page left.
-    tap 736 574 702 564 DCE4FF
+    tap 734 574 704 564 DCE4FF
     waitfor 5 "the title from the bar's \"title\"" shows title_plain
 
     # "Continue": the load screen with slot 2 saved; its click loads the choice, whose
@@ -529,18 +529,17 @@ play_demo() {
     running_a_while "the game ended after the load"
     shows page8 || fail "the loaded choice a moment later (a fast click on the slot took an item?): $seen"
 
-    # The choice's item 1 and its route's pages; the ending's movie, ended by a click as
-    # a player may, then its card as the headless run shows it when the movie is over:
-    # nothing of the story or the movie left on it. A click on the card: the title again.
+    # The choice's item 1 and its route's pages; the ending's movie, which ends by itself
+    # (there is no sound device here, so its pictures alone end it), then its card as the
+    # headless run shows it when the movie is over: nothing of the story or the movie left
+    # on it. A click on the card: the title again.
     tap 580 220 392 192 2E3E78
     sleep 0.3
     xdotool mousemove $((ox + 200)) $((oy + 300))
     read_pages 9 11
     sleep 1
     xdotool click 1
-    sleep 1.5
-    xdotool click 1
-    waitfor 10 "the ending's card after its movie" shows card
+    waitfor 15 "the ending's card after its movie, untouched" shows card
     xdotool click 1
     waitfor 10 "the title after the ending's card" shows title_plain
     is_window_at $ox $oy || fail "the window at the end: $seen"
