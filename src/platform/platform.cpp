@@ -256,12 +256,20 @@ std::string PLTgameFolderAbsolute() {
 }
 
 std::string PLTinstanceLockPath(const char* name) {
-    // The folder's path in a name of fixed length: 64-bit FNV-1a in hexadecimal.
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const unsigned char c : PLTgameFolderAbsolute()) h = (h ^ c) * 0x100000001b3ull;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)h);
-    return runtimeDir() + "/" + name + "-" + hex + ".lock";
+    // The folder itself by its device and inode: no two folders share them, and a folder
+    // reached by another path, or renamed while a copy runs, keeps them.
+    const std::string folder = PLTgameFolderAbsolute();
+    struct stat st;
+    char id[40];
+    if (stat(folder.c_str(), &st) == 0) {
+        std::snprintf(id, sizeof id, "%llx-%llx", (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+    } else {
+        // No such folder (nothing will run in it): its path, as 64-bit FNV-1a.
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const unsigned char c : folder) h = (h ^ c) * 0x100000001b3ull;
+        std::snprintf(id, sizeof id, "%016llx", (unsigned long long)h);
+    }
+    return runtimeDir() + "/" + name + "-" + id + ".lock";
 }
 
 int PLTlockInstance(const char* name) {

@@ -157,8 +157,8 @@ void PLTutcTime(PLTsystemTime* out);
 
 // ------------------------------------------------------------------ instance lock
 // One running copy per user and game folder: an advisory lock on a file in the user's
-// runtime folder, named after `name` and the game folder's absolute path (two games, or
-// two copies of one game in different folders, run side by side).
+// runtime folder, named after `name` and the game folder's device and inode (two games,
+// or two copies of one game in different folders, run side by side).
 // 1 = this process holds it, 0 = another copy holds it.
 int PLTlockInstance(const char* name);
 std::string PLTinstanceLockPath(const char* name);  // the lock file of the game folder now set

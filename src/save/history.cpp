@@ -304,7 +304,7 @@ void IPageEnd(VmToken* t) {
     if (VmModeFlags & MF_AUTO) {
         if (w->waitShown == 0) {
             w->waitShown = 1;
-            MSWplaceWaitIcon(w, s);
+            MSWplacePageEndIcon(w, s);
         }
         // A tap of the auto key (pressed and released within this tick) is held in this
         // tick's mask only because it was pressed: it is the key that has just started
@@ -329,7 +329,7 @@ void IPageEnd(VmToken* t) {
     if (w->waitShown == 0 && w->waitLatch == 0) {
         if (advanceDown()) w->waitLatch = 1;
         w->waitShown = 1;
-        MSWplaceWaitIcon(w, s);
+        MSWplacePageEndIcon(w, s);
     }
     if (w->waitLatch == 1) {
         if (advanceReleased()) w->waitLatch = 0;

@@ -84,6 +84,7 @@ int32_t closeSlot(int32_t slot, bool keepCopies) {
     *s = MOVSlot{};
     if (!keepCopies) forgetCopies(slot);
     NoDraw = 0;
+    MOVpageDue = 0;  // a movie closed in the ticks it started in holds no page back
     MOVclosing = 0;
     return 1;
 }

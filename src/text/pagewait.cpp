@@ -137,9 +137,10 @@ void timedWait(VmToken* t, bool fast) {
 
 uint32_t MSWpageKindFlags(int32_t kind) { return kind >= 0 && kind < kPageKinds ? PageKindFlags[kind] : 0; }
 
-void MSWplaceWaitIcon(MsgWin* w, int32_t s) {
+namespace {
+// f in the sense of \p's placement word.
+void placeIcon(MsgWin* w, int32_t s, uint32_t f) {
     const CellRec* cell = CELLget(w->id);  // the window's cell
-    const uint32_t f = w->waitIconFlags;
     int64_t x = (f & 1u) ? 0 : w->waitIconDx, y = (f & 0x100u) ? 0 : w->waitIconDy;
     if (f & 2u) x += w->penX / s;
     if (f & 4u) x += cell ? cell->posX : 0;
@@ -149,6 +150,10 @@ void MSWplaceWaitIcon(MsgWin* w, int32_t s) {
     w->waitIconY = (int32_t)sat(y);
     w->waitIconKind = CurPageNumber >= 0 ? (int32_t)((CurPageAttr >> 8) & 0xF) : 0;
 }
+}  // namespace
+
+void MSWplaceWaitIcon(MsgWin* w, int32_t s) { placeIcon(w, s, w->waitIconFlags); }
+void MSWplacePageEndIcon(MsgWin* w, int32_t s) { placeIcon(w, s, w->waitIconFlags ^ 0x707u); }
 
 void MSWplateStep(bool newLine, int32_t s) {
     MsgWin* w = CurMsgWin;

@@ -29,8 +29,11 @@ uint32_t MSWpageKindFlags(int32_t kind);
 
 // The wait icon's place from the window's placement word: bits 0-2 for x (0: the dx
 // offset is dropped, 1: the pen x / s is added, 2: the window cell's x), bits 8-10 for
-// y; and its kind from the current page's attributes. Used by \p and the page end.
+// y; and its kind from the current page's attributes. Used by \p.
 void MSWplaceWaitIcon(MsgWin* w, int32_t s);
+// The same for the page end (IPageEnd), which reads the placement bits the other way
+// round: bit 0 adds the dx offset, bit 1 drops the pen x / s, bit 2 the window cell's x.
+void MSWplacePageEndIcon(MsgWin* w, int32_t s);
 
 // The name plate at a clear (newLine false) or at a new line, when the page kind asks.
 void MSWplateStep(bool newLine, int32_t s);

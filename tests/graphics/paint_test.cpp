@@ -37,8 +37,8 @@ TEST(Paint, TheAreaACellLeavesIsDrawnAgain) {
 }
 
 // The game with its movie, in a folder of its own.
-std::string movieGame() {
-    const std::string dir = HARNcopyGame(KESTREL_BINARY_DIR "/games/paint_movie");
+std::string movieGame(const std::string& game = "paint_movie") {
+    const std::string dir = HARNcopyGame(KESTREL_BINARY_DIR "/games/" + game);
     EXPECT_FALSE(dir.empty());
     FIXwrite(dir, "Movie/op.mpg", MPGfile(MpegFixture{}));
     return dir;
@@ -74,6 +74,15 @@ TEST(Paint, TheFrameAMovieEndsInShowsThePageAsItIsThen) {
     };
     EXPECT_EQ(HARNrun(run), kExitNormal);
     EXPECT_TRUE(checked);
+}
+
+// A movie started and closed again in one tick leaves the drawing as the script set it
+// after: stopped, so the page stays as last drawn.
+TEST(Paint, AMovieClosedInItsFirstTickLeavesTheDrawingStopped) {
+    const auto screen = HARNplayedScreen(kKestrel, movieGame("paint_movie_closed"), 110, "100 button down left\n100 button up left\n");
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    EXPECT_EQ(at(screen, 700, 530) & 0xFFFFFF, 0x00FF00u);  // the bar, as last drawn
+    EXPECT_EQ(at(screen, 50, 50) & 0xFFFFFF, kPage);        // the square shown after the stop
 }
 
 }  // namespace

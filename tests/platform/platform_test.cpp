@@ -193,4 +193,31 @@ TEST(InstanceLock, HeldByAnotherCopyAndPrivate) {
     PLTunlockInstance();
 }
 
+// Two folders never share a lock; one folder keeps its lock under another path, even
+// when it is renamed while a copy runs in it.
+TEST(InstanceLock, OnePerFolderWhateverItsPath) {
+    const std::string dir = HARNtempDir();
+    PLTsetRuntimeDir(dir.c_str());
+    const std::string a = dir + "/a", b = dir + "/b", link = dir + "/link", moved = dir + "/moved";
+    ASSERT_EQ(mkdir(a.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(b.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(a.c_str(), link.c_str()), 0);
+    PLTsetGameFolder(a.c_str());
+    PLTunlockInstance();  // a lock is taken for the folder set now
+    ASSERT_EQ(PLTlockInstance("game"), 1);
+    const std::string held = PLTinstanceLockPath("game");
+    int fd = open(held.c_str(), O_RDWR);  // a second copy's own handle on the same file
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+    PLTsetGameFolder(b.c_str());
+    EXPECT_NE(PLTinstanceLockPath("game"), held);
+    PLTsetGameFolder(link.c_str());
+    EXPECT_EQ(PLTinstanceLockPath("game"), held);
+    ASSERT_EQ(rename(a.c_str(), moved.c_str()), 0);
+    PLTsetGameFolder(moved.c_str());
+    EXPECT_EQ(PLTinstanceLockPath("game"), held);
+    PLTunlockInstance();
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/appstate.h"
 #include "app/entry.h"
 #include "app/window.h"
+#include "graphics/cell.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "sound/dsl.h"
@@ -175,6 +176,40 @@ TEST_F(HistoryTest, AutoEndsThePageAfterItsWait) {
     InputState.cur.held = 0x100;
     EXPECT_EQ(CALLcmd("IPageEnd", {0}), kHold);
     EXPECT_FALSE(VmModeFlags & (MF_AUTO | MF_AUTOREQ));
+}
+
+// The page end reads the placement word the other way round from \p: x = (bit 0 ? dx :
+// 0) + (bit 1 clear ? pen x / s : 0) + (bit 2 clear ? the window cell's x : 0), y the
+// same with bits 8-10.
+TEST_F(HistoryTest, PageEndPlacesTheWaitIconByItsOwnRule) {
+    CellRec* cell = CELLallocContext(40);
+    ASSERT_NE(cell, nullptr);
+    cell->posX = 100;
+    cell->posY = 400;
+    cell->extMode = 18;  // drawn halved with smoothing on: s = 2
+    SmoothOff = 0;
+    MsgWin& w = MsgWinTable[0];
+    w.id = 40;
+    w.waitIconDx = 7;
+    w.waitIconDy = 9;
+    struct Case {
+        uint32_t flags;
+        int32_t x, y;
+    } cases[] = {
+        {0x000, 130, 440}, {0x001, 137, 440}, {0x002, 100, 440}, {0x004, 30, 440},
+        {0x006, 0, 440},   {0x007, 7, 440},   {0x101, 137, 449}, {0x503, 107, 49},
+        {0x606, 0, 0},
+    };
+    for (const Case& c : cases) {
+        w.penX = 60;
+        w.penY = 80;
+        w.waitShown = w.waitLatch = 0;
+        w.waitIconFlags = c.flags;
+        EXPECT_EQ(CALLcmd("IPageEnd", {40}), kHold);
+        EXPECT_EQ(w.waitShown, 1);
+        EXPECT_EQ(w.waitIconX, c.x) << std::hex << c.flags;
+        EXPECT_EQ(w.waitIconY, c.y) << std::hex << c.flags;
+    }
 }
 
 TEST_F(HistoryTest, KeyLatchesAreUndoneAtThePageStart) {
