@@ -1,14 +1,13 @@
 // The archive directory reader: the input is an archive file, mounted, searched and read.
 #include "files/fileapi.h"
 #include "files/fpk.h"
-#include "fixtures.h"
+#include "gamefolder.h"
 
 #include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = FIXgameFolder();
-    FIXwrite(dir, "fuzz.fpk", Bytes(data, data + size));
+    FZputFile("", "fuzz.fpk", data, size);
     const int32_t n = FPKmount("fuzz.fpk", 0);
     for (int32_t s = 0; s < n && s < FPK_SLOTS; s++) {
         const FPKMountSlot& slot = FPKslots[s];

@@ -8,7 +8,7 @@
 #include <vector>
 #include "calendar/freedb.h"
 #include "effects/efftable.h"
-#include "fixtures.h"
+#include "gamefolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* nl = static_cast<const uint8_t*>(std::memchr(data, '\n', size));
@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < (size_t)records * fmt.words; i++) sink = sink + (uint32_t)w[i];
     std::free(w);
 
-    static const std::string dir = FIXgameFolder();
-    FIXwrite(dir, "Dat/fuzz.txt", Bytes(data + formatBytes, data + size));
+    FZputFile("Dat", "fuzz.txt", data + formatBytes, size - formatBytes);
     int32_t dims[2] = {size ? (int32_t)(data[0] % 4) : 1, 0};
     if (FDBloadText(0, "fuzz", 1, format.c_str(), 2, dims)) {
         FdbView v;

@@ -1,7 +1,8 @@
-// A game folder of the fuzz targets' own, made once under the temporary folder, in which
-// a target lays the input as a file so that it is read the way the engine reads files:
-// looked up without regard to case, opened and read whole through the file layer. It
-// goes when the process ends.
+// A game folder of the fuzz target's own, made once under the temporary folder and set
+// before the first input (common/gamefolder.cpp): everything the engine writes goes
+// there, and a target lays the input in it as a file so that it is read the way the
+// engine reads files: looked up without regard to case, opened and read whole through the
+// file layer. It goes when the process ends.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <vector>
 #include "effects/efftable.h"
 #include "effects/linetable.h"
-#include "fixtures.h"
+#include "gamefolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile uint32_t sink = 0;
     for (size_t i = 0; i < (size_t)rows * 8; i++) sink = sink + (uint32_t)w[i];
     std::free(w);
-    static const std::string dir = FIXgameFolder();
-    FIXwrite(dir, "Dat/fuzz.txt", Bytes(data, data + size));
+    FZputFile("Dat", "fuzz.txt", data, size);
     int32_t loaded = -1;
     TBLloadLines(0, "fuzz", &loaded);
     const size_t until = strnlen(text.data(), size);

@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 3; i++) sigaction(signals[i], nullptr, &kept[i]);
         if (!HARNopenDisplay() || DSLcreate(AppState.mainWindow, 0x800) != 1) std::abort();
         for (int i = 0; i < 3; i++) sigaction(signals[i], &kept[i], nullptr);
-        PLTsetGameFolder(FZgameFolder().c_str());
         device = true;
     }
     FZputFile("Sound", "SEfuzz.wav", data, size);
