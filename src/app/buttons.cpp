@@ -7,6 +7,7 @@
 #include "text/msgcmd.h"
 
 InputStateRec InputState;
+InputMasks InputSpent;
 MouseStateRec MouseState;
 int32_t INPcurrentClears;
 
@@ -228,6 +229,7 @@ void INPclearTriggers(int32_t current, int32_t unfiltered, int32_t previous, int
         INPcurrentClears++;
         s.cur = InputMasks{};
         s.mousePressed = s.mouseReleased = s.mouseHeld = s.mouseRepeat = 0;
+        InputSpent = InputMasks{};
     }
     if (unfiltered) s.unfiltered = InputMasks{};
     if (previous) s.prev = InputMasks{};
@@ -236,6 +238,10 @@ void INPclearTriggers(int32_t current, int32_t unfiltered, int32_t previous, int
 
 void INPconsumeTriggers() {
     InputStateRec& s = InputState;
+    InputSpent.pressed |= s.cur.pressed;
+    InputSpent.released |= s.cur.released;
+    InputSpent.fastRepeat |= s.cur.fastRepeat;
+    InputSpent.slowRepeat |= s.cur.slowRepeat;
     InputMasks* sets[2] = {&s.cur, &s.unfiltered};
     for (InputMasks* m : sets) m->pressed = m->released = m->fastRepeat = m->slowRepeat = 0;
     s.mousePressed = s.mouseReleased = s.mouseRepeat = 0;
@@ -254,6 +260,7 @@ void INPresetRepeat() {
 
 void INPresetState() {
     InputState = InputStateRec{};
+    InputSpent = InputMasks{};
     MouseState = MouseStateRec{};
     VmInput = VmInputView{};
     INPcurrentClears = 0;
@@ -267,6 +274,7 @@ void INPtick() {
     INPendTick();
     INPpoll();
     INPgetMouseState(&MouseState);
+    InputSpent = InputMasks{};
     s.prev = s.cur;
     s.prevUnfiltered = s.unfiltered;
 

@@ -22,6 +22,10 @@ struct InputStateRec {
     uint32_t fastSeen, slowSeen;
 };
 extern InputStateRec InputState;
+// The presses, releases and repeats that INPconsumeTriggers took from this tick's current
+// set (held stays empty): what the tick brought before a menu spent it. Empty again at the
+// next tick and after every INPclearTriggers of the current set.
+extern InputMasks InputSpent;
 extern MouseStateRec MouseState;
 
 uint32_t INPbuttonsOn(uint16_t table);
@@ -31,7 +35,8 @@ uint32_t INPbuttonsAsync(uint16_t table, uint32_t buttons, uint32_t keyMask);
 void INPclearTriggers(int32_t current, int32_t unfiltered, int32_t previous, int32_t previousUnfiltered);
 // The tick's presses, releases and repeats have been acted on (a menu decided or was
 // cancelled): whatever runs later in the tick, a menu opened next above all, sees none
-// of them. What is held stays held.
+// of them. What is held stays held; what was taken is kept in InputSpent for the
+// configurable menus that were open before the scripts ran.
 void INPconsumeTriggers();
 void INPresetRepeat();
 void INPtick();

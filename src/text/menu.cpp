@@ -85,18 +85,20 @@ int32_t keyStep(const ButtonMenuSet& m, int32_t start, int32_t count, int32_t di
 // One tick of a run; while the command waits it asks to be run again.
 void runTick(ButtonMenuSet& m, bool smenu, int32_t count, int32_t var, int32_t flags) {
     count = walkCount(count);
-    auto finish = [&](int32_t result) {
+    // clicked: a press, release or key ended the menu.
+    auto finish = [&](int32_t result, bool clicked) {
         VARset(var, result);
         m.started = 0;
         m.candidate = -1;
         if (smenu) CursorModel.cursorForced = 0;
         // The click that ended this menu is spent: a menu the script opens next in
-        // this tick must not take its press and release as well.
-        INPconsumeTriggers();
+        // this tick must not take its press and release as well. A menu the pointer
+        // ended took no click, so the tick's click stays for whatever else is open.
+        if (clicked) INPconsumeTriggers();
     };
-    auto cancel = [&](bool sound) {
+    auto cancel = [&](bool sound, bool clicked) {
         if (sound) MENUplayCancel();
-        finish(-1);
+        finish(-1, clicked);
     };
 
     if (!m.started) {
@@ -143,22 +145,22 @@ void runTick(ButtonMenuSet& m, bool smenu, int32_t count, int32_t var, int32_t f
             if (flags & kMenuOkSound) MENUplayOk();
             for (int32_t i = 0; i < count; i++)
                 if (m.b.itemEnable[i]) unlight(m, i);
-            finish(item);
+            finish(item, true);
             return;
         }
         if ((flags & kMenuCancelMiss) && (smenu || m.candidate >= 0)) {
-            cancel(flags & kMenuCancelMissSound);
+            cancel(flags & kMenuCancelMissSound, true);
             return;
         }
     }
     if ((in.released & kCancelButton) && (flags & kMenuCancelKey)) {
-        cancel(flags & kMenuCancelKeySound);
+        cancel(flags & kMenuCancelKeySound, true);
         return;
     }
     if (flags & kMenuCancelOutside) {
         const Rectangle& r = m.b.cancelRect;
         if (!(r.left <= x && x < r.right && r.top <= y && y < r.bottom)) {
-            cancel(flags & kMenuCancelOutsideSound);
+            cancel(flags & kMenuCancelOutsideSound, false);
             return;
         }
     }

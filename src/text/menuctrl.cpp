@@ -114,6 +114,7 @@ bool MENUgeneratorsIdle() {
 int32_t MENUdispatch(int32_t menu, int32_t op, const int32_t* p, const char (*texts)[1024]) {
     if (op == 0xFFFF) {
         MEMzero(MenuDef, sizeof MenuDef);
+        MenuOpenAtTickStart = 0;
         return menu;
     }
     const bool known = op <= 0x3 || (op >= 0x10 && op <= 0x13) || op == 0x18 || (op >= 0x1000 && op <= 0x1002) ||
@@ -158,6 +159,7 @@ int32_t MENUdispatch(int32_t menu, int32_t op, const int32_t* p, const char (*te
         h[MH_TASKCELL] = p[2];
         for (int32_t k = 0; k < 4; k++) h[77 + k] = p[3 + k];
         h[MH_STATUS] = 0;
+        MenuOpenAtTickStart &= ~((uint64_t)1 << menu);
         return 0;
     case 0x0001: storeText(&h[MH_NAME], 32, texts[0]); return 0;
     case 0x0002: storeText(&h[MH_TEXT], 260, texts[1]); return 0;
@@ -227,6 +229,7 @@ void MENUctrlReset() {
     MenuCaptureFlag = 0;
     MenuLatchedX = MenuLatchedY = 0;
     MenuSnapshot = MenuInputSnapshot{};
+    MenuOpenAtTickStart = 0;
     std::memset(MenuInputGen, 0, sizeof MenuInputGen);
     MenuGenEnable = 0;
 }

@@ -45,6 +45,10 @@ struct MenuInputSnapshot {
 };
 extern int32_t MenuCaptureFlag;  // the synthetic switch: the menus see only generated input
 extern MenuInputSnapshot MenuSnapshot;
+// Bit m: menu m was active, unfrozen and responsive after the last menu tick, so it was
+// open before this tick's scripts ran and its triggers see the tick's own presses and
+// releases, also those a button menu spent. Defining or zeroing a menu clears its bit.
+extern uint64_t MenuOpenAtTickStart;
 void MENUcopyInput(MenuInputSnapshot* view);  // the tick's input state into a view
 enum : int32_t { MV_HELD = 0, MV_PRESSED = 1, MV_RELEASED = 2, MV_FAST = 3, MV_SLOW = 4 };
 

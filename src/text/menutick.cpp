@@ -20,6 +20,7 @@
 
 int32_t MenuCaptureFlag;
 MenuInputSnapshot MenuSnapshot;
+uint64_t MenuOpenAtTickStart;
 MenuPointerAnimRec MenuPointerAnim;
 int32_t MenuBlock;
 int32_t MenuLatchedX, MenuLatchedY;
@@ -277,9 +278,8 @@ void hover(MenuRec& m, int32_t i, uint32_t oldEvents) {
     it[MI_EVENTS] = (it[MI_EVENTS] & ~0x3000000) | (level << 24);
 }
 
-void triggers(int32_t menu, int32_t i, uint32_t* menuHandled) {
+void triggers(int32_t menu, int32_t i, const uint32_t* v, uint32_t* menuHandled) {
     int32_t* it = MenuDef[menu].items[i].w;
-    const uint32_t* v = MenuSnapshot.masks;
     const bool imeOpen = IMEisOpen() != 0;
     const bool mouseHeld = (InputState.mouseHeld & 0x1F) != 0;
     uint32_t itemHandled = 0;
@@ -360,7 +360,8 @@ void frames(MenuRec& m, int32_t* it) {
     setShown(c, 0);
 }
 
-void runMenu(int32_t menu) {
+// v: the input masks the menu's triggers read.
+void runMenu(int32_t menu, const uint32_t* v) {
     MenuRec& m = MenuDef[menu];
     m.h[MH_STATUS] &= ~(0x100 | 0x200 | 0x10000000);
     const uint32_t flags = (uint32_t)m.h[MH_FLAGS];
@@ -383,7 +384,7 @@ void runMenu(int32_t menu) {
         const bool resp = menuResp && responsive(f);
         if (resp && !endTests && c && hitTests(it[MI_KIND])) hitTest(it, c, &endTests);
         if (c) hover(m, i, oldEvents[i]);
-        if (resp && c) triggers(menu, i, &menuHandled);
+        if (resp && c) triggers(menu, i, v, &menuHandled);
     }
     for (MenuItemRec& r : m.items)
         if ((r.w[MI_FLAGS] & 1) && showsFrames(r.w[MI_KIND]) && (m.h[MH_FLAGS] & 1)) frames(m, r.w);
@@ -590,5 +591,22 @@ void MENUtick() {
         MenuSnapshot = MenuInputSnapshot{};
         advanceGenerators(MenuSnapshot);
     }
-    for (int32_t m = 0; m < kMenuCount; m++) runMenu(m);
+    // A menu open before the scripts ran also sees the presses and releases a button
+    // menu spent in this tick: the click came while it was open. Generated input is
+    // never spent.
+    uint32_t own[9];
+    std::memcpy(own, MenuSnapshot.masks, sizeof own);
+    if (!MenuCaptureFlag) {
+        own[MV_PRESSED] |= InputSpent.pressed;
+        own[MV_RELEASED] |= InputSpent.released;
+        own[MV_FAST] |= InputSpent.fastRepeat;
+        own[MV_SLOW] |= InputSpent.slowRepeat;
+    }
+    uint64_t open = 0;
+    for (int32_t m = 0; m < kMenuCount; m++) {
+        runMenu(m, (MenuOpenAtTickStart >> m) & 1 ? own : MenuSnapshot.masks);
+        const uint32_t f = (uint32_t)MenuDef[m].h[MH_FLAGS];
+        if ((f & 1) && !(f & 0xF00) && responsive(f)) open |= (uint64_t)1 << m;
+    }
+    MenuOpenAtTickStart = open;
 }

@@ -46,4 +46,36 @@ TEST(Clicks, EachFastClickActsOnTheMenuOpenWhenItCame) {
     }
 }
 
+// tests/games/click_beside: a button menu (cancel key, cancel rectangle), a configurable
+// menu with its item inside that rectangle, and a cell task's SMenu outside it, all open
+// at once; a second configurable menu on the same item opens after the button menu ends.
+TEST(Clicks, AFastClickReachesTheMenusOpenBesideTheOneItEnds) {
+    const std::string game = KESTREL_BINARY_DIR "/games/click_beside";
+    const struct {
+        const char* what;
+        std::string input;
+        bool first, second, smenu, ended;
+    } cases[] = {
+        {"a fast cancel click on the configurable item: both menus open then take it",
+         "90 move 400 425\n100 button down right\n100 button up right\n", true, false, false, true},
+        {"a second one reaches the menu opened after the first",
+         "90 move 400 425\n100 button down right\n100 button up right\n"
+         "110 button down right\n110 button up right\n",
+         true, true, false, true},
+        {"leaving the rectangle with a fast click on the SMenu's item",
+         "90 move 400 325\n100 move 650 325\n100 button down left\n100 button up left\n", false, false, true,
+         true},
+        {"leaving the rectangle without a click", "90 move 400 325\n100 move 650 325\n", false, false, false, true},
+        {"nothing", "90 move 400 425\n", false, false, false, false},
+    };
+    constexpr uint32_t kOn = 0x00FF00, kOff = 0x202020;
+    for (const auto& c : cases) {
+        const std::vector<uint32_t> screen = HARNplayedScreen(kKestrel, game, 150, c.input);
+        ASSERT_EQ(screen.size(), 800u * 600u) << c.what;
+        const bool want[4] = {c.first, c.second, c.smenu, c.ended};
+        for (uint32_t k = 0; k < 4; k++)
+            EXPECT_EQ(screen[50 * 800 + 100 * k + 50], want[k] ? kOn : kOff) << c.what << ", square " << k + 1;
+    }
+}
+
 }  // namespace
