@@ -98,6 +98,19 @@ TEST_F(MoviePlay, PlaysToItsEndWithItsSoundInTheMixerAndItsWindowOnTheScreen) {
     EXPECT_EQ(pixel(132, 74), 0u);
 }
 
+// Without a sound device (the game runs silent) a movie with sound still plays its
+// pictures by the wall clock and ends after its second, as the silent one does.
+TEST_F(MoviePlay, EndsWithoutASoundDevice) {
+    PLTaudioClose();
+    ASSERT_FALSE(PLTaudioIsOpen());
+    CALLcmd("MovieS", {0, 0, "op", -1, 0, 0, -1, -1, 1, 0});
+    ASSERT_NE(MOVslots[0].movie, 0u);
+    const int n = untilClosed(0, 400);
+    EXPECT_GE(n, 60);
+    EXPECT_LE(n, 110);
+    EXPECT_EQ(MOVslots[0].movie, 0u);
+}
+
 TEST_F(MoviePlay, SeeksAndResumesAfterASuspend) {
     CALLcmd("MovieS", {0, 0, "op", -1, 0, 0, -1, -1, 1, 0});
     for (int i = 0; i < 30; i++) frame();

@@ -498,10 +498,11 @@ void feedAudio(Movie& m, size_t i) {
     }
 }
 
+// Sound that cannot be heard (no voice, no device) holds nothing back: the movie then
+// ends with its pictures.
 bool audioDone(const Source& s) {
-    if (!s.adec) return true;
-    if (soundLeft(s)) return false;
-    return !s.voice || !PLTaudioIsOpen() || !voicePlaying(s);
+    if (!s.adec || !s.voice || !PLTaudioIsOpen()) return true;
+    return !soundLeft(s) && !voicePlaying(s);
 }
 
 // After a pause: what was written and not yet played is heard first.
