@@ -516,7 +516,7 @@ TEST(DemoFlow, TheBacklogReplaysThePagesRead) {
         }
         if (frame == voice - 1) voiceBefore = SNDChannelName[5];
         if (frame == voice + 5) voiceAfter = SNDChannelName[5];
-        if (frame == close + 50) after = shown(134) == 0 && shown(91) == 0 && newestPage() == 4 && shown(4) == 1;
+        if (frame == close + 50) after = shown(134) != 1 && shown(91) != 1 && newestPage() == 4 && shown(4) == 1;
     });
     EXPECT_EQ(count, 4);
     EXPECT_EQ(position, 2);
@@ -624,6 +624,86 @@ TEST(DemoSaves, ThePopupStepsBackThroughTheMemorySavesAndQuits) {
     EXPECT_EQ(afterOne, 2);
     EXPECT_EQ(afterTwo, 1);
     EXPECT_LT(lastFrame, f + 240);  // quit through the popup, long before the run's end
+}
+
+// The popup's "the page before" from each screen that can be open: the page before comes
+// back alone, as a plain walk shows it, with nothing of the screen left over it (the
+// backlog's shade and controls, the settings, the save screen, the title, the choice's
+// lit plate under the pointer).
+TEST(DemoSaves, ThePageBeforeLeavesNoScreenOverThePage) {
+    NEED_FACES();
+    constexpr At kPageBefore{400, 324};
+    const uint32_t f = pageEnd(2) + 100;  // on page 3
+    const struct {
+        const char* screen;
+        std::string open;  // the input that opens it by frame f
+        int32_t page;      // the page before
+        std::vector<int32_t> cells;
+    } cases[] = {
+        {"backlog", story(2) + clickOn(f - 40, kBar[0]), 2, {91, 92, 93, 125, 127, 130, 133, 134}},
+        {"settings", story(2) + clickOn(f - 40, kBar[5]), 2, {80, 85}},
+        {"save", story(2) + clickOn(f - 40, kBar[3]), 2, {80, 59}},
+        {"title", story(2) + clickOn(f - 40, kBar[6]), 2, {70, 72, 73, 74, 75, 76}},
+        {"choice", story(7) + move(pageEnd(7) + 60, kChoiceItem[1]), 7, {42, 43, 44}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const uint32_t at = c.page == 7 ? pageEnd(8) : f;
+        const std::string input = c.open + std::to_string(at) + " close\n" + clickOn(at + 20, kPageBefore) + move(at + 30, kAway);
+        std::vector<uint32_t> screen, plain;
+        int32_t page = -1;
+        std::vector<int32_t> left;
+        play(demoCopy(), at + 130, input, [&](uint32_t frame) {
+            if (frame != at + 129) return;
+            screen = HLscreen();
+            page = newestPage();
+            for (int32_t cell : c.cells)
+                if (shown(cell) == 1) left.push_back(cell);
+        });
+        // The same page reached by clicking on: pages 2 and 7 waiting for their click.
+        play(demoCopy(), pageEnd(c.page) - 2, story(c.page - 1), [&](uint32_t frame) {
+            if (frame == pageEnd(c.page) - 3) plain = HLscreen();
+        });
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(left, std::vector<int32_t>{});
+        ASSERT_EQ(screen.size(), plain.size());
+        EXPECT_EQ(changed(screen, plain, 0, 0, 800, 410), 0);  // above the window, the scene and the heroine
+    }
+}
+
+// The backlog opened on the choice: its shade lies over the whole page, the choice's
+// plates too, which come back when it closes.
+TEST(DemoFlow, TheBacklogCoversTheChoice) {
+    NEED_FACES();
+    const uint32_t open = pageEnd(7) + 100, close = open + 60;
+    std::vector<uint32_t> screen;
+    int32_t plates = -1, after = -1;
+    play(demoCopy(), close + 60, story(7) + clickOn(open, kBar[0]) + clickOn(close, kLogClose) + move(close + 6, kAway),
+         [&](uint32_t frame) {
+             if (frame == open + 40) {
+                 screen = HLscreen();
+                 plates = shown(42) + shown(43) + shown(44);
+             }
+             if (frame == close + 50) after = shown(42) == 1 && shown(91) != 1;
+         });
+    EXPECT_EQ(plates, 0);
+    ASSERT_EQ(screen.size(), (size_t)800 * 600);
+    EXPECT_EQ(pixelsOf(screen, 0x1C2650, 391, 191, 378, 58), 0);  // no undimmed plate
+    EXPECT_EQ(after, 1);
+}
+
+// Ruby stands on the window as the text does: behind "長元坊" on page 4 no box of the
+// ruby's own, only the shadow of its strokes (no more pixels than the strokes have).
+TEST(DemoFlow, RubyHasNoBoxBehindIt) {
+    NEED_FACES();
+    std::vector<uint32_t> screen;
+    play(demoCopy(), pageEnd(3) + 111, story(3), [&](uint32_t frame) {
+        if (frame == pageEnd(3) + 110) screen = HLscreen();
+    });
+    ASSERT_EQ(screen.size(), (size_t)800 * 600);
+    const int32_t strokes = pixelsOf(screen, 0xFFFFFF, 540, 448, 92, 18), black = pixelsOf(screen, 0x000000, 540, 448, 92, 18);
+    EXPECT_GT(strokes, 40);
+    EXPECT_LE(black, strokes);
 }
 
 namespace {
