@@ -360,6 +360,24 @@ size_t firstLoud(const Ticks& t, size_t from, size_t to) {
         if (t.power(k) > 1e5) return k;
     return 0;
 }
+// On the title: the settings from frame f, the music turned down to 0 there, and the
+// title again by frame f + 150.
+std::string musicOff(uint32_t f) {
+    std::string s = clickOn(f, kSettingsItem) + move(f + 20, settingLess(0));
+    for (int i = 0; i < 4; i++) s += click(f + 40 + 20 * i);  // music 80 -> 0
+    return s + clickOn(f + 140, kBack);
+}
+// A run of the executable with the input lines and its sound; off: what the run's ticks
+// exceed its frames by (frame f of the input is tick f + off).
+Ticks soundOfRun(const std::string& game, uint32_t frames, const std::string& input, size_t* off) {
+    const std::string dir = HARNtempDir();
+    std::ofstream(dir + "/walk.txt") << input;
+    EXPECT_EQ(runKestrel(dir, frames, "--input " + dir + "/walk.txt --audio " + dir + "/out.wav", game), 0);
+    Ticks t = readWav(dir + "/out.wav");
+    EXPECT_GE(t.ticks(), frames);
+    *off = t.ticks() >= frames ? t.ticks() - frames : 0;
+    return t;
+}
 }  // namespace
 
 // The sound of a walk, from --audio: the title's music from the first tick, and looping
@@ -369,23 +387,17 @@ size_t firstLoud(const Ticks& t, size_t from, size_t to) {
 // page starts (the first page's click, then 40 ticks of her fading in).
 TEST(DemoAudio, MusicMenuClickAndVoiceInTheirTicks) {
     const std::string game = demoCopy();
-    const std::string dir = HARNtempDir();
     // The title's music, 26.7 s long (32 beats at 72 a minute), then the settings.
     constexpr size_t kLoopFrames = 1176000;  // sound frames of one pass of the title's music
     constexpr uint32_t kLoop = 1778;        // the ticks it takes, rounded up
     constexpr uint32_t kSet = kLoop + 200;
-    std::string input = move(2, kSettingsItem) + click(kSet) + move(kSet + 20, settingLess(0));
-    for (int i = 0; i < 4; i++) input += click(kSet + 40 + 20 * i);  // music 80 -> 0
-    input += clickOn(kSet + 140, kBack);
+    std::string input = musicOff(kSet);
     const uint32_t start = kSet + 220, firstPage = start + kPage;
     input += move(kSet + 150, kStartItem) + click(start) + move(start + 6, kAway) + click(firstPage);
     const uint32_t frames = firstPage + 200;
-    std::ofstream(dir + "/walk.txt") << input;
-    ASSERT_EQ(runKestrel(dir, frames, "--input " + dir + "/walk.txt --audio " + dir + "/out.wav", game), 0);
-    const Ticks t = readWav(dir + "/out.wav");
-    // Frame f of the input is tick f + off: off is what the run's ticks exceed its frames by.
+    size_t off = 0;
+    const Ticks t = soundOfRun(game, frames, input, &off);
     ASSERT_GE(t.ticks(), frames);
-    const size_t off = t.ticks() - frames;
     // Music from the start, and the same sound one loop later.
     EXPECT_GT(t.power(5), 1e5);
     double same = 0, energy = 0;
@@ -403,6 +415,19 @@ TEST(DemoAudio, MusicMenuClickAndVoiceInTheirTicks) {
     const size_t voice = firstLoud(t, start + 60 + off, frames + off);
     EXPECT_GE(voice, firstPage + 40 + off);
     EXPECT_LE(voice, firstPage + 43 + off);
+}
+
+// The backlog's "close" clicks as the window's buttons do: its sound comes in the tick of
+// the release (the music turned down to 0, so that it stands alone).
+TEST(DemoAudio, TheBacklogsCloseClicks) {
+    const uint32_t start = 300, open = start + 100, close = open + 60, frames = close + 60;
+    const std::string input = musicOff(100) + clickOn(start, kStartItem) + move(start + 6, kAway) + clickOn(open, kBar[0]) +
+                              clickOn(close, kLogClose);
+    size_t off = 0;
+    const Ticks t = soundOfRun(demoCopy(), frames, input, &off);
+    ASSERT_GE(t.ticks(), frames);
+    EXPECT_LT(t.power(close - 20 + off), 1e3);
+    EXPECT_EQ(firstLoud(t, close - 20 + off, close + 30 + off), close + 1 + off);
 }
 
 // The buttons on the window: "save" opens the save screen, headed as such, with the four
