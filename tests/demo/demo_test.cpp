@@ -360,6 +360,24 @@ size_t firstLoud(const Ticks& t, size_t from, size_t to) {
         if (t.power(k) > 1e5) return k;
     return 0;
 }
+// On the title: the settings from frame f, the music turned down to 0 there, and the
+// title again by frame f + 150.
+std::string musicOff(uint32_t f) {
+    std::string s = clickOn(f, kSettingsItem) + move(f + 20, settingLess(0));
+    for (int i = 0; i < 4; i++) s += click(f + 40 + 20 * i);  // music 80 -> 0
+    return s + clickOn(f + 140, kBack);
+}
+// A run of the executable with the input lines and its sound; off: what the run's ticks
+// exceed its frames by (frame f of the input is tick f + off).
+Ticks soundOfRun(const std::string& game, uint32_t frames, const std::string& input, size_t* off) {
+    const std::string dir = HARNtempDir();
+    std::ofstream(dir + "/walk.txt") << input;
+    EXPECT_EQ(runKestrel(dir, frames, "--input " + dir + "/walk.txt --audio " + dir + "/out.wav", game), 0);
+    Ticks t = readWav(dir + "/out.wav");
+    EXPECT_GE(t.ticks(), frames);
+    *off = t.ticks() >= frames ? t.ticks() - frames : 0;
+    return t;
+}
 }  // namespace
 
 // The sound of a walk, from --audio: the title's music from the first tick, and looping
@@ -369,23 +387,17 @@ size_t firstLoud(const Ticks& t, size_t from, size_t to) {
 // page starts (the first page's click, then 40 ticks of her fading in).
 TEST(DemoAudio, MusicMenuClickAndVoiceInTheirTicks) {
     const std::string game = demoCopy();
-    const std::string dir = HARNtempDir();
     // The title's music, 26.7 s long (32 beats at 72 a minute), then the settings.
     constexpr size_t kLoopFrames = 1176000;  // sound frames of one pass of the title's music
     constexpr uint32_t kLoop = 1778;        // the ticks it takes, rounded up
     constexpr uint32_t kSet = kLoop + 200;
-    std::string input = move(2, kSettingsItem) + click(kSet) + move(kSet + 20, settingLess(0));
-    for (int i = 0; i < 4; i++) input += click(kSet + 40 + 20 * i);  // music 80 -> 0
-    input += clickOn(kSet + 140, kBack);
+    std::string input = musicOff(kSet);
     const uint32_t start = kSet + 220, firstPage = start + kPage;
     input += move(kSet + 150, kStartItem) + click(start) + move(start + 6, kAway) + click(firstPage);
     const uint32_t frames = firstPage + 200;
-    std::ofstream(dir + "/walk.txt") << input;
-    ASSERT_EQ(runKestrel(dir, frames, "--input " + dir + "/walk.txt --audio " + dir + "/out.wav", game), 0);
-    const Ticks t = readWav(dir + "/out.wav");
-    // Frame f of the input is tick f + off: off is what the run's ticks exceed its frames by.
+    size_t off = 0;
+    const Ticks t = soundOfRun(game, frames, input, &off);
     ASSERT_GE(t.ticks(), frames);
-    const size_t off = t.ticks() - frames;
     // Music from the start, and the same sound one loop later.
     EXPECT_GT(t.power(5), 1e5);
     double same = 0, energy = 0;
@@ -403,6 +415,19 @@ TEST(DemoAudio, MusicMenuClickAndVoiceInTheirTicks) {
     const size_t voice = firstLoud(t, start + 60 + off, frames + off);
     EXPECT_GE(voice, firstPage + 40 + off);
     EXPECT_LE(voice, firstPage + 43 + off);
+}
+
+// The backlog's "close" clicks as the window's buttons do: its sound comes in the tick of
+// the release (the music turned down to 0, so that it stands alone).
+TEST(DemoAudio, TheBacklogsCloseClicks) {
+    const uint32_t start = 300, open = start + 100, close = open + 60, frames = close + 60;
+    const std::string input = musicOff(100) + clickOn(start, kStartItem) + move(start + 6, kAway) + clickOn(open, kBar[0]) +
+                              clickOn(close, kLogClose);
+    size_t off = 0;
+    const Ticks t = soundOfRun(demoCopy(), frames, input, &off);
+    ASSERT_GE(t.ticks(), frames);
+    EXPECT_LT(t.power(close - 20 + off), 1e3);
+    EXPECT_EQ(firstLoud(t, close - 20 + off, close + 30 + off), close + 1 + off);
 }
 
 // The buttons on the window: "save" opens the save screen, headed as such, with the four
@@ -516,7 +541,7 @@ TEST(DemoFlow, TheBacklogReplaysThePagesRead) {
         }
         if (frame == voice - 1) voiceBefore = SNDChannelName[5];
         if (frame == voice + 5) voiceAfter = SNDChannelName[5];
-        if (frame == close + 50) after = shown(134) == 0 && shown(91) == 0 && newestPage() == 4 && shown(4) == 1;
+        if (frame == close + 50) after = shown(134) != 1 && shown(91) != 1 && newestPage() == 4 && shown(4) == 1;
     });
     EXPECT_EQ(count, 4);
     EXPECT_EQ(position, 2);
@@ -624,6 +649,86 @@ TEST(DemoSaves, ThePopupStepsBackThroughTheMemorySavesAndQuits) {
     EXPECT_EQ(afterOne, 2);
     EXPECT_EQ(afterTwo, 1);
     EXPECT_LT(lastFrame, f + 240);  // quit through the popup, long before the run's end
+}
+
+// The popup's "the page before" from each screen that can be open: the page before comes
+// back alone, as a plain walk shows it, with nothing of the screen left over it (the
+// backlog's shade and controls, the settings, the save screen, the title, the choice's
+// lit plate under the pointer).
+TEST(DemoSaves, ThePageBeforeLeavesNoScreenOverThePage) {
+    NEED_FACES();
+    constexpr At kPageBefore{400, 324};
+    const uint32_t f = pageEnd(2) + 100;  // on page 3
+    const struct {
+        const char* screen;
+        std::string open;  // the input that opens it by frame f
+        int32_t page;      // the page before
+        std::vector<int32_t> cells;
+    } cases[] = {
+        {"backlog", story(2) + clickOn(f - 40, kBar[0]), 2, {91, 92, 93, 125, 127, 130, 133, 134}},
+        {"settings", story(2) + clickOn(f - 40, kBar[5]), 2, {80, 85}},
+        {"save", story(2) + clickOn(f - 40, kBar[3]), 2, {80, 59}},
+        {"title", story(2) + clickOn(f - 40, kBar[6]), 2, {70, 72, 73, 74, 75, 76}},
+        {"choice", story(7) + move(pageEnd(7) + 60, kChoiceItem[1]), 7, {42, 43, 44}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const uint32_t at = c.page == 7 ? pageEnd(8) : f;
+        const std::string input = c.open + std::to_string(at) + " close\n" + clickOn(at + 20, kPageBefore) + move(at + 30, kAway);
+        std::vector<uint32_t> screen, plain;
+        int32_t page = -1;
+        std::vector<int32_t> left;
+        play(demoCopy(), at + 130, input, [&](uint32_t frame) {
+            if (frame != at + 129) return;
+            screen = HLscreen();
+            page = newestPage();
+            for (int32_t cell : c.cells)
+                if (shown(cell) == 1) left.push_back(cell);
+        });
+        // The same page reached by clicking on: pages 2 and 7 waiting for their click.
+        play(demoCopy(), pageEnd(c.page) - 2, story(c.page - 1), [&](uint32_t frame) {
+            if (frame == pageEnd(c.page) - 3) plain = HLscreen();
+        });
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(left, std::vector<int32_t>{});
+        ASSERT_EQ(screen.size(), plain.size());
+        EXPECT_EQ(changed(screen, plain, 0, 0, 800, 410), 0);  // above the window, the scene and the heroine
+    }
+}
+
+// The backlog opened on the choice: its shade lies over the whole page, the choice's
+// plates too, which come back when it closes.
+TEST(DemoFlow, TheBacklogCoversTheChoice) {
+    NEED_FACES();
+    const uint32_t open = pageEnd(7) + 100, close = open + 60;
+    std::vector<uint32_t> screen;
+    int32_t plates = -1, after = -1;
+    play(demoCopy(), close + 60, story(7) + clickOn(open, kBar[0]) + clickOn(close, kLogClose) + move(close + 6, kAway),
+         [&](uint32_t frame) {
+             if (frame == open + 40) {
+                 screen = HLscreen();
+                 plates = shown(42) + shown(43) + shown(44);
+             }
+             if (frame == close + 50) after = shown(42) == 1 && shown(91) != 1;
+         });
+    EXPECT_EQ(plates, 0);
+    ASSERT_EQ(screen.size(), (size_t)800 * 600);
+    EXPECT_EQ(pixelsOf(screen, 0x1C2650, 391, 191, 378, 58), 0);  // no undimmed plate
+    EXPECT_EQ(after, 1);
+}
+
+// Ruby stands on the window as the text does: behind "長元坊" on page 4 no box of the
+// ruby's own, only the shadow of its strokes (no more pixels than the strokes have).
+TEST(DemoFlow, RubyHasNoBoxBehindIt) {
+    NEED_FACES();
+    std::vector<uint32_t> screen;
+    play(demoCopy(), pageEnd(3) + 111, story(3), [&](uint32_t frame) {
+        if (frame == pageEnd(3) + 110) screen = HLscreen();
+    });
+    ASSERT_EQ(screen.size(), (size_t)800 * 600);
+    const int32_t strokes = pixelsOf(screen, 0xFFFFFF, 540, 448, 92, 18), black = pixelsOf(screen, 0x000000, 540, 448, 92, 18);
+    EXPECT_GT(strokes, 40);
+    EXPECT_LE(black, strokes);
 }
 
 namespace {

@@ -498,10 +498,10 @@ void feedAudio(Movie& m, size_t i) {
     }
 }
 
+// Sound that cannot be heard (no voice, no device) holds nothing back: the movie then
+// ends with its pictures.
 bool audioDone(const Source& s) {
-    if (!s.adec) return true;
-    // Without a device or a voice nobody plays the sound: the pictures alone end the movie.
-    if (!s.voice || !PLTaudioIsOpen()) return true;
+    if (!s.adec || !s.voice || !PLTaudioIsOpen()) return true;
     return !soundLeft(s) && !voicePlaying(s);
 }
 
