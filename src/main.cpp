@@ -81,7 +81,10 @@ void usage(FILE* to) {
                  "  3 the game could not start (its folder, its start script or the display; the message\n"
                  "  says which), 5 the screenshot or sound file could not be written at the end,\n"
                  "  64 a usage error, 65 a malformed --input file, 73 a --screenshot or --audio file that\n"
-                 "  cannot be written (refused before the run)\n");
+                 "  cannot be written (refused before the run)\n"
+                 "environment: KESTREL_DEBUG=1 prints the engine's diagnostics on standard error;\n"
+                 "  KESTREL_MASK_WORD1, _START, _MUL, _ADD, _SHIFTR, _SHIFTL, _STEP set the scrambler's\n"
+                 "  key word and constants for a game made with other values (see the README)\n");
 }
 
 // A distinct process status for each way the engine can end.
