@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "fixtures.h"
+#include "harness.h"
 #include "platform/hostfs.h"
 #include "platform/platform.h"
 
@@ -53,12 +54,12 @@ TEST(HostFs, NamesReachingOutsideAreRefused) {
     }
     EXPECT_EQ(PLTfsRefused("a..b\\...\\c"), 0);
     EXPECT_EQ(PLTfsRefused("\x95\\..txt"), 0);  // 0x95 0x5C is one character
+    fs::remove(fs::path(dir).parent_path() / ("outside-" + fs::path(dir).filename().string()));
 }
 
 TEST(HostFs, LinksAreFollowedOnlyWhileTheyStayInTheGameFolder) {
     const std::string dir = FIXgameFolder();
-    const std::string out = dir + "-outside";
-    fs::create_directories(out);
+    const std::string out = HARNtempDir();  // a folder beside the game's
     FIXwrite(out, "secret.txt", FIXbytes("secret"));
     FIXwrite(dir, "Data/in.txt", FIXbytes("in"));
     fs::create_symlink("Data/in.txt", dir + "/near.txt");          // inside, relative
@@ -66,7 +67,7 @@ TEST(HostFs, LinksAreFollowedOnlyWhileTheyStayInTheGameFolder) {
     fs::create_symlink(out + "/secret.txt", dir + "/far.txt");     // a file outside
     fs::create_symlink("/etc/passwd", dir + "/passwd.txt");
     fs::create_symlink(out, dir + "/Out");                         // a folder outside
-    fs::create_symlink("../" + fs::path(out).filename().string(), dir + "/Data/Up");  // out, relative
+    fs::create_symlink("../../" + fs::path(out).filename().string(), dir + "/Data/Up");  // out, relative
     for (const char* p : {"near.txt", "Alias\\in.txt", "alias\\IN.TXT"}) {
         PLTfile* f = PLTfsOpenRead(p);
         ASSERT_NE(f, nullptr) << p;
@@ -90,8 +91,9 @@ TEST(HostFs, LinksAreFollowedOnlyWhileTheyStayInTheGameFolder) {
     EXPECT_EQ(PLTfsWrite("Alias\\new.txt", "n", 1), PLTFS_OK);
     EXPECT_TRUE(fs::exists(dir + "/Data/new.txt"));
     // A game folder reached through a link of its own is no way out.
-    fs::create_symlink(dir, dir + "-link");
-    PLTsetGameFolder((dir + "-link").c_str());
+    const std::string link = HARNtempDir() + "/game";
+    fs::create_symlink(dir, link);
+    PLTsetGameFolder(link.c_str());
     EXPECT_EQ(PLTfsIsFile("near.txt"), 1);
     EXPECT_EQ(PLTfsIsFile("far.txt"), 0);
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -31,13 +32,31 @@ void traceHook(const char* name) {
 }
 }  // namespace
 
+namespace {
+// The folders this process made, removed when it ends (each test runs in a process of its
+// own), so that runs of the tests do not pile up in the temporary folder. A forked child
+// that ends normally leaves them to its parent.
+std::vector<std::filesystem::path> g_tempDirs;
+pid_t g_tempOwner;
+void removeTempDirs() {
+    if (getpid() != g_tempOwner) return;
+    std::error_code ec;
+    for (const auto& p : g_tempDirs) std::filesystem::remove_all(p, ec);
+}
+}  // namespace
+
 std::string HARNtempDir() {
     static int counter;
+    if (g_tempDirs.empty()) {
+        g_tempOwner = getpid();
+        std::atexit(removeTempDirs);
+    }
     const char* base = std::getenv("TMPDIR");
     std::filesystem::path p = std::filesystem::path(base && *base ? base : "/tmp") /
                               ("kestrel-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
+    g_tempDirs.push_back(p);
     return p.string();
 }
 
