@@ -21,6 +21,7 @@
 int32_t MenuCaptureFlag;
 MenuInputSnapshot MenuSnapshot;
 uint64_t MenuOpenAtTickStart;
+static_assert(kMenuCount <= 64, "one bit a menu in MenuOpenAtTickStart");
 MenuPointerAnimRec MenuPointerAnim;
 int32_t MenuBlock;
 int32_t MenuLatchedX, MenuLatchedY;
