@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "effects/fill.h"
+#include "graphics/fill.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "text/font.h"

@@ -6,7 +6,9 @@
 # only shrinks). Usage: scripts/layer-check.sh
 set -u
 cd "$(dirname "$0")/.."
-order="platform base files script graphics effects sound text calendar save app"
+# The layers, lowest first: the first column of the table in docs/layers.md.
+order=$(sed -n 's/^| `\([a-z]*\)` |.*/\1/p' docs/layers.md | tr '\n' ' ')
+[ -n "$order" ] || { echo "layer-check: no layer table in docs/layers.md"; exit 1; }
 debt=docs/layer-debt.txt
 rank() {
     i=0
@@ -20,6 +22,7 @@ found=$(mktemp)
 trap 'rm -f "$found"' EXIT
 for layer in $order; do
     r=$(rank "$layer")
+    [ -d "src/$layer" ] || continue
     grep -rHo '^#include "[a-z]*/[^"]*"' "src/$layer" | sed 's/:#include "/ /; s/"$//' |
         while read -r file header; do
             hr=$(rank "${header%%/*}")

@@ -1,9 +1,9 @@
 #include "app/appinfo.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/window.h"
 #include "base/checked.h"
 #include "base/trace.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 
 namespace {

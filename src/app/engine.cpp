@@ -1,15 +1,15 @@
 #include "app/engine.h"
 #include "base/trace.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/frameclock.h"
-#include "app/buttons.h"
-#include "app/devices.h"
-#include "app/ime.h"
+#include "input/buttons.h"
+#include "input/devices.h"
+#include "input/ime.h"
 #include "app/window.h"
 #include "effects/chip.h"
 #include "files/random.h"
 #include "graphics/blt.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/device.h"
 #include "graphics/picture.h"
 #include "graphics/present.h"
@@ -19,7 +19,7 @@
 #include "save/global.h"
 #include "save/history.h"
 #include "save/ring.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "sound/dsl.h"
 #include "sound/ogg.h"
@@ -30,7 +30,6 @@
 #include "text/menuctrl.h"
 #include "text/msgcmd.h"
 
-EngineStateRec EngineState;
 
 void ENGresetState() {
     EngineState = EngineStateRec{};

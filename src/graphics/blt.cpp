@@ -4,7 +4,7 @@
 #include "base/work.h"
 #include "effects/blur.h"
 #include "effects/displace.h"
-#include "effects/fill.h"
+#include "graphics/fill.h"
 #include "effects/line.h"
 #include "effects/mask.h"
 #include "effects/maskrange.h"

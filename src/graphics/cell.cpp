@@ -2,8 +2,8 @@
 #include "base/work.h"
 #include <cstring>
 #include <new>
-#include "graphics/celltask.h"
-#include "script/interp.h"
+#include "vm/celltask.h"
+#include "vm/interp.h"
 
 CellRec* CellTable[kCellTableSize];
 ClipTableRec ClipTable = {{{0, 0, 800, 600}}, 1};

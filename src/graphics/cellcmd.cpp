@@ -1,9 +1,9 @@
 #include "graphics/cellcmd.h"
 #include "base/checked.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "text/msgwin.h"
 

@@ -1,6 +1,6 @@
 #include "graphics/drawcell.h"
 #include "base/checked.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
 #include "sound/movie.h"

@@ -5,7 +5,7 @@
 #include "graphics/snapshot.h"
 #include "graphics/surface.h"
 #include "save/stateimage.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "text/render.h"
 

@@ -2,10 +2,10 @@
 
 #include "save/global.h"
 #include "save/history.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/pagetable.h"
 #include "save/skip.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "text/render.h"

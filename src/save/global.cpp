@@ -4,7 +4,7 @@
 #include "files/mask.h"
 #include "platform/platform.h"
 #include "save/savename.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 

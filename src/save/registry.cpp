@@ -3,8 +3,8 @@
 #include "files/path.h"
 #include "graphics/picture.h"
 #include "script/debug.h"
-#include "script/interp.h"
-#include "script/regs.h"
+#include "vm/interp.h"
+#include "vm/regs.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 

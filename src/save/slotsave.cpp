@@ -14,8 +14,8 @@
 #include "save/savename.h"
 #include "save/stateimage.h"
 #include "script/debug.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 

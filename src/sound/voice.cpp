@@ -3,8 +3,8 @@
 #include "base/checked.h"
 #include "base/trace.h"
 #include "files/random.h"
-#include "script/interp.h"
-#include "script/regs.h"
+#include "vm/interp.h"
+#include "vm/regs.h"
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 

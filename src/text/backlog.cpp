@@ -1,6 +1,6 @@
 #include "text/backlog.h"
 
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"

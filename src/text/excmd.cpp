@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "app/inputcmd.h"
 #include "base/trace.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "graphics/page.h"
 #include "save/global.h"
 #include "save/ring.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "sound/movie.h"

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "platform/text.h"
 #include "save/history.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
 #include "save/stateimage.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "text/msgcmd.h"
 #include "text/msgwin.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "graphics/page.h"
 #include "save/global.h"
 #include "save/history.h"
-#include "save/modeflags.h"
-#include "script/interp.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "sound/voice.h"
 #include "text/msgwin.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "effects/fill.h"
+#include "graphics/fill.h"
 #include "graphics/cell.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "text/font.h"
 

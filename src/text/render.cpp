@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/textedit.h"
+#include "input/textedit.h"
 #include "base/checked.h"
-#include "effects/fill.h"
+#include "graphics/fill.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "platform/text.h"

@@ -1,8 +1,8 @@
 // The IME control over the platform's input method: the requests applied each frame,
 // the swallow while composing is off, the segments by conversion attribute and the
 // length limit.
-#include "app/appstate.h"
-#include "app/ime.h"
+#include "base/appstate.h"
+#include "input/ime.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "platform/text.h"

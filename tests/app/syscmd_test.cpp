@@ -1,7 +1,7 @@
 // GameEnd, MsgBox, WinMenu, CfgCtrl and the application-info commands, with scripted
 // message-box answers.
 #include "app/appinfo.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/entry.h"
 #include "app/frameclock.h"
 #include "app/inputcmd.h"
@@ -9,7 +9,7 @@
 #include "app/window.h"
 #include "platform/headless/headless.h"
 #include "platform/text.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "script/vars.h"
 #include "sound/sndcmd.h"

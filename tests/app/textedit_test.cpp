@@ -1,6 +1,6 @@
 // The text-input string helpers: measures, the caret over wrapped lines, filtering and
 // escaping.
-#include "app/textedit.h"
+#include "input/textedit.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "calendar/event.h"
 #include "cmdcall.h"
 #include "files/random.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
 #include "script/vars.h"
 

@@ -7,9 +7,9 @@
 #include "effects/colfilter.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 
 namespace {

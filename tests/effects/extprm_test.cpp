@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The fill and halving kernels, called as the compositor calls them.
-#include "effects/fill.h"
+#include "graphics/fill.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Cell tables in script form and animation tasks, through compiled scripts.
 #include "graphics/cell.h"
-#include "graphics/celltask.h"
+#include "vm/celltask.h"
 #include "graphics/surface.h"
 #include "platform/headless/headless.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "scripts.h"
 

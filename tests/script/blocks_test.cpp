@@ -1,9 +1,9 @@
 // Waits, conditional blocks and loops, through compiled scripts.
 #include "app/frameclock.h"
 #include "graphics/cell.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "scripts.h"
 

@@ -1,8 +1,8 @@
 // Labels, jumps, calls and returns across script files, through compiled scripts.
 #include "graphics/cell.h"
 #include "platform/headless/headless.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "scripts.h"

@@ -2,8 +2,8 @@
 #include "floatbits.h"
 #include "graphics/cell.h"
 #include "script/format.h"
-#include "script/interp.h"
-#include "script/regs.h"
+#include "vm/interp.h"
+#include "vm/regs.h"
 #include "script/vars.h"
 #include "scripts.h"
 

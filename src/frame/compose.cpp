@@ -1,7 +1,6 @@
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include <cstring>
-#include "app/engine.h"
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "app/inputcmd.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
@@ -13,12 +12,7 @@ DrawListRec DrawList;
 uint32_t FrameMask;
 Rectangle DirtyRects[kDirtyRectMax];
 int32_t DirtyRectCount;
-int32_t ForceRedraw;
-int32_t OverlaysOff;
-int32_t NoDraw;
-int32_t CurrentPage;
 CursorSlot CursorSlots[kCursorSets];
-int32_t SpriteDrawnFlag;
 
 #define F32(x, y, d, n) {d, n, x, y, 32, 32, 0, 0}
 #define F40(x, y, d, n) {d, n, x, y, 40, 40, 0, 0}

@@ -2,8 +2,8 @@
 // switch, no conversion modes, no reading and cannot be reverted: text input is on
 // while the IME is enabled and open, conversion requests are kept and read back, and
 // the length limit cuts the engine's copy of the composition and of the result.
-#include "app/ime.h"
-#include "app/textedit.h"
+#include "input/ime.h"
+#include "input/textedit.h"
 #include "base/checked.h"
 #include "base/trace.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
-#include "app/devices.h"
-#include "app/appstate.h"
-#include "app/buttons.h"
+#include "input/devices.h"
+#include "base/appstate.h"
+#include "input/buttons.h"
 #include "base/checked.h"
 #include "base/trace.h"
 

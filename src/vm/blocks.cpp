@@ -1,10 +1,10 @@
-#include "script/blocks.h"
+#include "vm/blocks.h"
 #include "app/frameclock.h"
 #include "base/checked.h"
 #include "files/fileapi.h"
 #include "graphics/cell.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vmstack.h"
 

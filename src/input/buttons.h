@@ -3,7 +3,7 @@
 // filters, the skip and auto keys, the keyboard-driven pointer and the game-area test.
 #pragma once
 #include <cstdint>
-#include "app/devices.h"
+#include "input/devices.h"
 
 constexpr int32_t kButtonCount = 32;
 constexpr int32_t kButtonCodes = 8;

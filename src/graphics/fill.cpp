@@ -1,4 +1,4 @@
-#include "effects/fill.h"
+#include "graphics/fill.h"
 
 #include <algorithm>
 

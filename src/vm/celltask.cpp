@@ -1,10 +1,10 @@
-#include "graphics/celltask.h"
+#include "vm/celltask.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "script/debug.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vmstack.h"
 

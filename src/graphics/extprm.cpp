@@ -1,4 +1,4 @@
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include <cstring>
 #include "base/checked.h"
 #include "graphics/cell.h"

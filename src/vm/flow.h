@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "graphics/cell.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vmstack.h"
 

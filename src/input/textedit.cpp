@@ -1,4 +1,4 @@
-#include "app/textedit.h"
+#include "input/textedit.h"
 
 #include "platform/text.h"
 

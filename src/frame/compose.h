@@ -3,6 +3,7 @@
 // wait icon and software cursor, and the rectangles those passes changed.
 #pragma once
 #include <cstdint>
+#include "graphics/page.h"
 #include "graphics/surface.h"
 
 constexpr int32_t kDrawListMax = 1500;
@@ -19,10 +20,6 @@ extern Rectangle DirtyRects[kDirtyRectMax];
 extern int32_t DirtyRectCount;
 void FRMaddDirtyRect(const Rectangle& r);  // a 17th and later rectangle is dropped
 
-extern int32_t ForceRedraw;  // redraw everything this frame
-extern int32_t OverlaysOff;  // overlay sprites drawn as ordinary cells, save-under cells left out
-extern int32_t NoDraw;       // nothing is listed, drawn or presented
-extern int32_t CurrentPage;  // the back page is 1001 + CurrentPage
 
 // Cursor and wait-icon animation: 8 sets of 16 frames on the sheet surface 998; set 0
 // the mouse cursor, set 1 + k the wait icon of kind k.
@@ -48,7 +45,6 @@ struct CursorSlot {
     int32_t time, frame;
 };
 extern CursorSlot CursorSlots[kCursorSets];
-extern int32_t SpriteDrawnFlag;
 
 void FRMbuildDrawList();
 void FRMsortDrawList();

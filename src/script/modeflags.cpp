@@ -1,4 +1,4 @@
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 
 uint32_t VmModeFlags = kModeFlagsStart;
 

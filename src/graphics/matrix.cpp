@@ -1,4 +1,4 @@
-#include "effects/matrix.h"
+#include "graphics/matrix.h"
 #include <cmath>
 #include "graphics/view.h"
 

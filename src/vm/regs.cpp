@@ -1,11 +1,11 @@
-#include "script/regs.h"
+#include "vm/regs.h"
 #include "base/checked.h"
 #include "base/work.h"
 #include "files/fileapi.h"
 #include "graphics/cell.h"
 #include "script/debug.h"
 #include "script/format.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 
