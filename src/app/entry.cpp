@@ -69,7 +69,12 @@ const char* const kArchiveNames[17] = {
     "Zam_Vo1.fpk", "Zam_Vo2.fpk", "Zam_Vo3.fpk", "Zam_Vo4.fpk", "Zam_Bgm.fpk",
 };
 
+// The seams by which a lower layer calls up (docs/layers.md), filled before anything runs.
+void APPinstallSeams() {
+}
+
 void APPresetAll() {
+    APPinstallSeams();
     APPresetState();
     ENGresetState();
     FCLKreset();
