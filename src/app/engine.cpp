@@ -1,7 +1,7 @@
 #include "app/engine.h"
 #include "base/trace.h"
 #include "base/appstate.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "input/buttons.h"
 #include "input/devices.h"
 #include "input/ime.h"
@@ -16,6 +16,7 @@
 #include "graphics/surface.h"
 #include "graphics/view.h"
 #include "platform/platform.h"
+#include "text/font.h"
 #include "save/global.h"
 #include "save/history.h"
 #include "save/ring.h"
@@ -68,6 +69,7 @@ int32_t ENGinit() {
     IMEresetRequests(200);
 
     VMstartup();
+    FNTsetup();
     if (!VMstartScript("_system.gks")) {
         EngineState.initFailure = kEngineNoStartScript;
         return 0;
@@ -208,6 +210,7 @@ void ENGterm() {
         SNDplaySysVoice(7, character, selection);
     }
     VMshutdown();
+    FNTrelease();
     IMEdetach();
     MOVreset();
     DXGLrelease();
@@ -221,4 +224,19 @@ void ENGterm() {
     DSLrelease();
     INPreleaseAll();
     SAVflushGlobal();  // whatever the shut-down itself changed
+}
+
+int FCLKstep() {
+    uint32_t now = PLTnowMs();
+    int32_t elapsed = (int32_t)(now - FrameClock.lastFrameTime);
+    if (elapsed < FrameClock.period) {
+        int32_t wait = FrameClock.period - elapsed - 1;
+        if (wait > 0) PLTsleepMs((uint32_t)wait);
+        else PLTidle();
+        return -1;
+    }
+    FrameClock.lastFrameTime = now;
+    int ticks = FCLKticksFor(elapsed);
+    ENGframe(ticks);
+    return ticks;
 }

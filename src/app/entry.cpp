@@ -1,7 +1,8 @@
 #include "app/entry.h"
+#include "effects/kernels.h"
 #include "base/appstate.h"
 #include "app/engine.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "app/appinfo.h"
 #include "input/buttons.h"
 #include "app/desktop.h"
@@ -32,6 +33,8 @@
 #include "save/global.h"
 #include "save/history.h"
 #include "save/registry.h"
+#include "sound/movie.h"
+#include "graphics/drawcell.h"
 #include "save/skip.h"
 #include "save/ring.h"
 #include "save/slotsave.h"
@@ -71,6 +74,19 @@ const char* const kArchiveNames[17] = {
 
 // The seams by which a lower layer calls up (docs/layers.md), filled before anything runs.
 void APPinstallSeams() {
+    EFXinstallKernels();
+    VMloadHook = SAVperformLoad;
+    PICfileIdHook = PAGEfileIdByPath;
+    DRAWsourceLock.enter = [](int32_t surface) {
+        const int32_t slot = MOVfindBySurface(surface);
+        if (slot >= 0) MOVenterLock(slot);
+        return slot;
+    };
+    DRAWsourceLock.leave = MOVleaveLock;
+    CELLfreedHook = [](int32_t i) {
+        CELLstopTask(i);
+        VMcontextFreed(i);
+    };
 }
 
 void APPresetAll() {

@@ -15,7 +15,6 @@
 #include "sound/movie.h"
 
 int32_t WINswitching;
-int32_t WINswitchingMode;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/syscmd.h"
 #include "base/appstate.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "app/inputcmd.h"
 #include "app/modeswitch.h"
 #include "app/window.h"

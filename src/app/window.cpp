@@ -15,7 +15,6 @@
 #include "text/excmd.h"
 
 // "dada！！der": the two full-width exclamation marks are 0x81 0x49 in code page 932.
-const char kWindowTitle[] = "dada\x81\x49\x81\x49" "der";
 const char kWindowClass[] = "KESTREL_GAMES_CLASS";
 int32_t WINshutdowns;
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 AppStateRec AppState;
+const char kWindowTitle[] = "dada\x81\x49\x81\x49" "der";
 
 void APPresetState() {
     std::memset(&AppState, 0, sizeof AppState);

@@ -17,5 +17,6 @@ struct AppStateRec {
     int32_t mountedArchives;
 };
 extern AppStateRec AppState;
+extern const char kWindowTitle[];  // "dada！！der" in code page 932
 
 void APPresetState();

@@ -3,9 +3,9 @@
 #include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
-#include "vm/interp.h"
+#include "script/modeflags.h"
 #include "script/vmstack.h"
-#include "text/msgwin.h"
+#include "graphics/fill.h"
 
 #include <cstring>
 #include <limits>

@@ -6,7 +6,7 @@
 #include "graphics/drawcell.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"
-#include "vm/interp.h"
+#include "script/modeflags.h"
 #include "script/vmstack.h"
 
 namespace {

@@ -1,9 +1,7 @@
 #include "graphics/fill.h"
-
 #include <algorithm>
 
 #include "graphics/blt.h"
-#include "text/msgwin.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -12,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+int32_t SmoothOff;
+int32_t SmoothOffSetting;
 
 namespace {
 inline int32_t clampByte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }

@@ -21,3 +21,6 @@ int32_t BLThalve(int32_t dstSurface, const Rectangle* dstRect, const Rectangle* 
                  int32_t srcSurface, const Rectangle* srcRect, const Rectangle* srcBounds, const int32_t* srcWeights,
                  int32_t extSurface, int32_t reserved10, int32_t reserved11, const int32_t* extParams,
                  const int32_t* toneAdd, int32_t reserved14, uint32_t colourKey);
+
+extern int32_t SmoothOff;         // 1: the drawing in effect is single size (no halving)
+extern int32_t SmoothOffSetting;  // 1 when the smoothing option is off

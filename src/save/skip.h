@@ -3,11 +3,11 @@
 // one; while that holds, guarded commands return after reading their arguments.
 #pragma once
 #include <cstdint>
+#include "script/modeflags.h"
 
 struct VmToken;
 
 // The replaying context (-1 none); bit 0x800 of the mode word says a replay runs.
-extern int32_t ReplayContext;
 extern int32_t ReplayWindowId;     // the message window the replay draws into
 extern int32_t ReplayTargetIndex;  // the text is the replay's target while the page counter equals it
 extern int32_t ReplayPageKind;     // the page kind the replayed history entry recorded

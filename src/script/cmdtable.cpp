@@ -50,6 +50,7 @@
 #include "text/pagewait.h"
 #include "text/styletags.h"
 #include "text/textfield.h"
+#include "text/render.h"
 
 // clang-format off
 CmdRec CmdTable[kCmdCount + 1] = {

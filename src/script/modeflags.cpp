@@ -1,6 +1,10 @@
 #include "script/modeflags.h"
+#include "script/vmstack.h"
 
 uint32_t VmModeFlags = kModeFlagsStart;
+int32_t ReplayContext = -1;
+
+bool VMreplayGuard() { return (VmModeFlags & MF_REPLAY) && ReplayContext == VmRunningContext; }
 
 void PAGEsetModeFlags(uint32_t bits, int32_t mode) {
     uint32_t v;

@@ -20,6 +20,11 @@ enum : uint32_t {
 constexpr uint32_t kModeFlagsStart = 0x03000000;
 
 extern uint32_t VmModeFlags;
+extern int32_t ReplayContext;  // the context re-displaying a past page, or -1
+
+// A command with a lasting effect returns at once when the running context is the one
+// re-displaying a past page.
+bool VMreplayGuard();
 
 // mode 1 sets the bits, 2 clears them, anything else assigns them; then the requests
 // drive their mirrors and the running bit.

@@ -1,5 +1,5 @@
 #include "vm/blocks.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "base/checked.h"
 #include "files/fileapi.h"
 #include "graphics/cell.h"

@@ -1,6 +1,5 @@
 #include "vm/flow.h"
 #include "base/appstate.h"
-#include "app/window.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "platform/text.h"
@@ -126,7 +125,7 @@ JumpReservation* FLOWreservationOf(int32_t context) {
     return nullptr;
 }
 
-void FLOWfault(const char* text) { WINmessageBox(AppState.mainWindow, text, kWindowTitle, PLTMB_OK); }
+void FLOWfault(const char* text) { PLTmessageBox(AppState.mainWindow, text, kWindowTitle, PLTMB_OK); }
 
 void FLOWbackslashPath(char* path) {
     for (char* p = path; *p; p = SJISnext(p))

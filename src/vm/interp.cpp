@@ -6,8 +6,6 @@
 #include "graphics/cell.h"
 #include "vm/celltask.h"
 #include "script/modeflags.h"
-#include "save/skip.h"
-#include "save/slotsave.h"
 #include "script/cmdtable.h"
 #include "script/compiler.h"
 #include "script/debug.h"
@@ -16,7 +14,6 @@
 #include "script/lexer.h"
 #include "script/quick.h"
 #include "script/vmstack.h"
-#include "text/font.h"
 
 #include <bit>
 #include <type_traits>
@@ -28,6 +25,7 @@ CellRec* VmRunningRec;
 uint32_t VmJumpTarget;
 uint32_t VmNextToken;
 uint32_t VmRequests;
+int32_t (*VMloadHook)();
 char VmContextName[kContextCount][kNameSize];
 uint32_t VmTickBudget = 1u << 25;
 int32_t VmInline = 2;
@@ -79,7 +77,6 @@ void VMsetContextName(int32_t context, const char* name) {
 }
 const char* VMcurrentScriptName() { return VmContextName[kMainContext]; }
 
-bool VMreplayGuard() { return (VmModeFlags & 0x800) && ReplayContext == VmRunningContext; }
 
 const char* VMpendingText(const CellRec* c) {
     if (!c || !c->pendingText) return nullptr;
@@ -93,12 +90,10 @@ void VMstartup() {
     SCRinUseHook = slotHeld;
     VMendTaskHook = CELLstopTask;
     CELLallocContext(kMainContext);
-    FNTsetup();
 }
 
 void VMshutdown() {
     SYMfree(&CMPdefinitions);
-    FNTrelease();
     CELLfreeContext(kMainContext);
 }
 
@@ -469,7 +464,7 @@ uint32_t VMstep(uint32_t pos, uint32_t* out) {
 
 int32_t VMrunFrame() {
     budgetLeft = VmTickBudget;
-    if (VmRequests & (1u << 24)) SAVperformLoad();
+    if ((VmRequests & (1u << 24)) && VMloadHook) VMloadHook();
     if (!(VmRequests & (1u << 24))) FLOWserveForcedJumps();
 
     uint32_t status = 0;

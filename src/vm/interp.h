@@ -5,6 +5,7 @@
 
 #include "script/scrcache.h"
 #include "script/vars.h"
+#include "script/modeflags.h"
 
 struct CellRec;
 
@@ -40,16 +41,15 @@ extern CellRec* VmRunningRec;  // only VMrunFrame writes it
 extern uint32_t VmJumpTarget;  // where the context goes on after status 0x100
 extern uint32_t VmNextToken;   // the token after the running command
 extern uint32_t VmRequests;    // bit 24 a load request, others forced-jump triggers
+// Serves the load request at the start of a frame (filled at start-up by the saves,
+// which alone can ask for a load).
+extern int32_t (*VMloadHook)();
 
 // The current script name of each context: the script it last entered by a file jump
 // or call, Return or Connect. The main context's names a saved page's script.
 extern char VmContextName[kContextCount][kNameSize];
 void VMsetContextName(int32_t context, const char* name);
 const char* VMcurrentScriptName();  // the main context's
-
-// A command with a lasting effect returns at once when the running context is the one
-// re-displaying a past page.
-bool VMreplayGuard();
 
 void VMstartup();
 void VMshutdown();

@@ -1,7 +1,8 @@
+#include "text/font.h"
 #include "base/appstate.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "input/buttons.h"
 #include "app/inputcmd.h"
 #include "input/ime.h"
@@ -49,6 +50,7 @@ protected:
     // The main context runs this source as its start script.
     void startScript(const char* source) {
         VMstartup();
+        FNTsetup();
         ASSERT_NE(loadSource("_system", source), 0);
         ASSERT_EQ(VMstartScript("_system.gks"), 1);
     }

@@ -3,7 +3,7 @@
 #include "app/appinfo.h"
 #include "base/appstate.h"
 #include "app/entry.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "app/inputcmd.h"
 #include "app/syscmd.h"
 #include "app/window.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "app/modeswitch.h"
+#include "graphics/device.h"
 #include "cmdcall.h"
 #include "effects/colfilter.h"
 #include "graphics/picture.h"

@@ -1,5 +1,5 @@
 // Waits, conditional blocks and loops, through compiled scripts.
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "graphics/cell.h"
 #include "script/modeflags.h"
 #include "save/skip.h"

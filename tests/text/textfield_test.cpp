@@ -287,6 +287,7 @@ TEST_F(Fields, KeyThatCommitsACompositionDoesNotFinishTheField) {
     EngineState.quietRequest = 0;
     INPinit(AppState.mainWindow);
     VMstartup();
+    FNTsetup();
     ASSERT_NE(loadSource("_system",
                          ":Start\nIMMCtrl 60, 128, 0, 20, 100, 40, 0, 0, 1, 16, 16, 0, 0\n"
                          "IMMCtrl 60, 17, 1\nIMMCtrl 60, 49, 1\nIMMCtrl 60, 145, 0\n"

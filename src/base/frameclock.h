@@ -18,8 +18,5 @@ extern FrameClockRec FrameClock;
 void FCLKreset();             // start values (period 15, maxTicks 8, empty ring)
 void FCLKrestart();           // lastFrameTime := now, ring cleared (SkipReset)
 void FCLKafterModal();        // lastFrameTime := now (after a modal box)
-// One step of the idle branch: sleeps, or decides the tick count and runs a frame.
-// Returns the tick count the frame was asked to run, or -1 when it slept.
-int FCLKstep();
 // The decision alone, for a frame that is due with the given elapsed time.
 int FCLKticksFor(int32_t elapsed);

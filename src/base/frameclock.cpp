@@ -1,5 +1,4 @@
-#include "app/frameclock.h"
-#include "app/engine.h"
+#include "base/frameclock.h"
 #include "platform/platform.h"
 #include <cstring>
 
@@ -38,20 +37,5 @@ int FCLKticksFor(int32_t elapsed) {
     c.latenessIndex = (i + 1) & 7;
     if (ticks > c.maxTicks) ticks = c.maxTicks;
     if (c.lastTicks > 0 && c.lastLogicMs / c.lastTicks > c.lastDrawMs) ticks = 1;
-    return ticks;
-}
-
-int FCLKstep() {
-    uint32_t now = PLTnowMs();
-    int32_t elapsed = (int32_t)(now - FrameClock.lastFrameTime);
-    if (elapsed < FrameClock.period) {
-        int32_t wait = FrameClock.period - elapsed - 1;
-        if (wait > 0) PLTsleepMs((uint32_t)wait);
-        else PLTidle();
-        return -1;
-    }
-    FrameClock.lastFrameTime = now;
-    int ticks = FCLKticksFor(elapsed);
-    ENGframe(ticks);
     return ticks;
 }
