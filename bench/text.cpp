@@ -1,8 +1,11 @@
 // Text drawing: characters per second on an outlined, supersampled page (eight outline
-// passes and the main pass at double size, then halved), with the glyph cache warm and
-// with fresh fonts over 500 kanji; beside the halving of the same page and memcpy of its
-// bytes. "x memcpy" is each figure's time over that of copying the double-size page.
+// passes and the main pass at double size, then halved) of 500 kanji, with the glyph
+// cache warm and with every page drawn from an empty one (the slot made again before
+// each page, the same font each time; "glyphs/page" counts the page's characters that
+// font draws with ink); beside the halving of the same page and memcpy of its bytes.
+// "x memcpy" is each figure's time over that of copying the double-size page.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -10,6 +13,7 @@
 #include "graphics/fill.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
+#include "platform/platform.h"
 #include "text/font.h"
 #include "text/msgwin.h"
 #include "text/render.h"
@@ -64,16 +68,19 @@ void setUp() {
     SmoothOff = 0;
 }
 
-// One page: kLines lines of kPerLine characters from text, then halved onto the page.
+// Line l of a page: kPerLine characters from text.
+std::string lineOf(const std::string& text, int l) {
+    return text.substr((size_t)l * kPerLine * 2 % text.size(), (size_t)kPerLine * 2);
+}
+
+// One page: kLines lines, then halved onto the page.
 void page(const std::string& text) {
     const Rectangle all{0, 0, 2 * W, 2 * H};
     DXGLfillRect(kWin, &all, kTextKeyColour);
     for (int l = 0; l < kLines; l++) {
         g_win.penX = 0;
         g_win.penY = l * 56;
-        const size_t at = (size_t)l * kPerLine * 2 % text.size();
-        std::string line = text.substr(at, (size_t)kPerLine * 2);
-        TXTdraw(line.c_str());
+        TXTdraw(lineOf(text, l).c_str());
     }
     const Rectangle dst{0, 0, W, H};
     BLThalve(kPage, &dst, &dst, nullptr, kWin, &all, &all, nullptr, 0, 0, 0, nullptr, nullptr, 0, kTextKeyColour);
@@ -95,15 +102,36 @@ double memcpySeconds() {
     return t;
 }
 
-void versusMemcpy(benchmark::State& st, Clock::time_point t0) {
-    const double per = std::chrono::duration<double>(Clock::now() - t0).count() / (double)st.iterations();
-    st.counters["x memcpy"] = per / memcpySeconds();
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+void versusMemcpy(benchmark::State& st, double seconds) {
+    st.counters["x memcpy"] = seconds / (double)st.iterations() / memcpySeconds();
 }
 
-void charsPerSecond(benchmark::State& st, Clock::time_point t0) {
+void charsPerSecond(benchmark::State& st, double seconds) {
     st.counters["chars/s"] =
         benchmark::Counter((double)kLines * kPerLine * (double)st.iterations(), benchmark::Counter::kIsRate);
-    versusMemcpy(st, t0);
+    versusMemcpy(st, seconds);
+}
+
+// The characters of a page that the body font (the double-size font of the slot) draws
+// with ink, each drawn alone into a cell of its own: 0 when no face is installed.
+int inkedGlyphs(const std::string& text) {
+    const int font = FNTfont(kSlot, 2);
+    PLTfontMetrics m{};
+    if (!font || !PLTfontGetMetrics(font, &m)) return 0;
+    const int cw = m.maxCharWidth + 8, ch = m.height + 8;
+    std::vector<uint32_t> cell((size_t)cw * ch);
+    int inked = 0;
+    for (int l = 0; l < kLines; l++) {
+        const std::string line = lineOf(text, l);
+        for (size_t i = 0; i + 1 < line.size(); i += 2) {
+            std::fill(cell.begin(), cell.end(), 0u);
+            PLTfontDraw(font, line.c_str() + i, 2, cell.data(), cw, cw, ch, 4, 4, 1, 0, 0);
+            inked += std::find(cell.begin(), cell.end(), 1u) != cell.end();
+        }
+    }
+    return inked;
 }
 
 void BM_outlinedPageWarm(benchmark::State& st) {
@@ -116,25 +144,37 @@ void BM_outlinedPageWarm(benchmark::State& st) {
         page(text);
         benchmark::ClobberMemory();
     }
-    charsPerSecond(st, t0);
+    charsPerSecond(st, since(t0));
 }
 
-// Fresh fonts for every page: each of the 500 kanji is rendered again.
+// Every page from an empty glyph cache: the slot is made again before each page (not
+// timed), which gives a new font of the same size, so that each of the 500 kanji is
+// rendered again. A page whose font differs from the first one's stops the run.
 void BM_outlinedPageCold(benchmark::State& st) {
     setUp();
     const std::string text = kanji(500);
     memcpySeconds();
-    const auto t0 = Clock::now();
+    FNTcreateSlot(kSlot);
+    const FontSlot first = FontSlots[kSlot];
+    double seconds = 0;
     for (auto _ : st) {
-        // Creation leaves the measured size in the slot's words: the nominal size goes
-        // back first, so that every page gets the same fonts afresh.
-        FontSlots[kSlot].width = FontSlots[kSlot].nominalWidth;
-        FontSlots[kSlot].height = FontSlots[kSlot].nominalHeight;
+        st.PauseTiming();
         FNTcreateSlot(kSlot);
+        const FontSlot& now = FontSlots[kSlot];
+        if (now.width != first.width || now.height != first.height) {
+            st.SkipWithError("the slot made again gave another font");
+            break;
+        }
+        st.ResumeTiming();
+        const auto t0 = Clock::now();
         page(text);
         benchmark::ClobberMemory();
+        seconds += since(t0);
     }
-    charsPerSecond(st, t0);
+    charsPerSecond(st, seconds);
+    const int glyphs = inkedGlyphs(text);
+    st.counters["glyphs/page"] = glyphs;
+    st.counters["glyphs"] = (double)glyphs * (double)st.iterations();
 }
 
 void BM_halvePage(benchmark::State& st) {
@@ -147,7 +187,7 @@ void BM_halvePage(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * 4 * W * H * 4);
-    versusMemcpy(st, t0);
+    versusMemcpy(st, since(t0));
 }
 
 void BM_memcpyPage(benchmark::State& st) {
@@ -160,7 +200,7 @@ void BM_memcpyPage(benchmark::State& st) {
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed((int64_t)st.iterations() * 4 * W * H * 4);
-    versusMemcpy(st, t0);
+    versusMemcpy(st, since(t0));
 }
 
 BENCHMARK(BM_outlinedPageWarm)->Unit(benchmark::kMillisecond);

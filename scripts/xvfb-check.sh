@@ -4,8 +4,11 @@
 # and letterboxed; Alt+Enter to the window and back leaves a window of the right size
 # in the right place each time; after every switch the scripts read the pointer where
 # it is, without it moving; a pointer outside the window or in a bar is outside the
-# game area; SIGTERM ends the game normally (status 0); the page scaled by 1.6 is
-# filtered, not sampled by nearest pixels. Then the demo is played in the window under
+# game area; SIGTERM ends the game normally (status 0); SIGHUP, SIGTERM and SIGINT sent
+# to a game in a window in the middle of a save end it normally with the save file whole
+# and none left half-written, and one ignored at the start stays ignored (the test
+# program's WindowSignals tests); the page scaled by 1.6 is filtered, not sampled by
+# nearest pixels. Then the demo is played in the window under
 # openbox with fast clicks: each must act once, and a screen that closes must leave
 # nothing painted (see "the demo played"). Last, the processor time the demo's title
 # takes over 10 s fullscreen and 10 s in the window is printed (the goal: at most 10 %
@@ -20,7 +23,8 @@ game="$build/games/pointer"
 for tool in Xvfb xwd xdotool xwininfo xprop openbox; do
     command -v "$tool" >/dev/null 2>&1 || { echo "xvfb-check: $tool is missing (scripts/deps.sh installs it)"; exit 1; }
 done
-for tool in "$kestrel" "$compare"; do
+tests="$build/test_platform"
+for tool in "$kestrel" "$compare" "$tests"; do
     [ -x "$tool" ] || { echo "xvfb-check: $tool is missing (make build builds it)"; exit 1; }
 done
 [ -d "$game/ScrBin" ] || { echo "xvfb-check: no fixture game at $game"; exit 1; }
@@ -252,7 +256,11 @@ run_desktop() {
     status=$?
     kpid=""
     [ "$status" -eq 0 ] || fail "kestrel ended with status $status after SIGTERM"
-    echo "xvfb-check ($desktop): fullscreen, the window and back, the pointer and SIGTERM as expected"
+
+    # A game saving at every tick, ended by each signal in the middle of its saves.
+    KESTREL_WINDOW_TESTS=1 "$tests" --gtest_filter='WindowSignals.*' >"$work/signals.log" 2>&1 ||
+        fail "a signal in the middle of a save: $(grep -E 'Failure|signal|status|ended' "$work/signals.log")"
+    echo "xvfb-check ($desktop): fullscreen, the window and back, the pointer, SIGTERM, and SIGHUP, SIGTERM and SIGINT during a save as expected"
 }
 
 # ---------------------------------------------------------------- the two desktops

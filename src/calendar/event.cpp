@@ -372,7 +372,8 @@ void dates(VmToken* t, int32_t op) {
     if (!Calendar.open || !Calendar.view || Calendar.viewDays < 1) return;
     CALDay& d = mask & 0x80000000u ? Calendar.view[0] : Calendar.today;
     if (op != 0x42 && var >= 0) {
-        uint16_t* fields[8] = {&d.date.wYear, &d.date.wMonth, nullptr,         &d.date.wDay,
+        // Bit 3 (the weekday) takes no variable: the date decides it.
+        uint16_t* fields[8] = {&d.date.wYear, &d.date.wMonth,  &d.date.wDay,    nullptr,
                                &d.date.wHour, &d.date.wMinute, &d.date.wSecond, &d.date.wMilliseconds};
         int64_t n = var;
         for (int32_t b = 0; b < 8; b++)

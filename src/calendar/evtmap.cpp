@@ -316,14 +316,19 @@ bool cursorOnCell(const CellRec* c) {
 // of 0 never matches.
 bool hitByte(uint32_t byte, int32_t div, int32_t match) { return match >= 0 && div != 0 && SAFEdiv((int32_t)byte, div) == match; }
 
-// The hover score of a pin, 0 when not hit.
-int64_t hoverScore(const MapUiEntry& e, uint32_t px) {
-    if (const CellRec* c = cellOf(e); c && cursorOnCell(c)) return (int64_t)c->posZ + 100;
+// Whether the pin is hit, and its hover score in *score: its z word + 100 under the
+// cursor (which may be 0 or below), else 3, 2 or 1 for a hit-layer match.
+bool hoverScore(const MapUiEntry& e, uint32_t px, int64_t* score) {
+    if (const CellRec* c = cellOf(e); c && cursorOnCell(c)) {
+        *score = (int64_t)c->posZ + 100;
+        return true;
+    }
     const PlaceDef& p = EVTplace(e.place);
-    if (hitByte(px >> 16 & 0xFF, p.divR, p.matchR)) return 3;
-    if (hitByte(px >> 8 & 0xFF, p.divG, p.matchG)) return 2;
-    if (hitByte(px & 0xFF, p.divB, p.matchB)) return 1;
-    return 0;
+    if (hitByte(px >> 16 & 0xFF, p.divR, p.matchR)) *score = 3;
+    else if (hitByte(px >> 8 & 0xFF, p.divG, p.matchG)) *score = 2;
+    else if (hitByte(px & 0xFF, p.divB, p.matchB)) *score = 1;
+    else return false;
+    return true;
 }
 
 }  // namespace
@@ -443,8 +448,8 @@ void EVMhover(VmToken* t) {
         int64_t best = 0;
         for (int32_t i = 0; i < listCount(); i++) {
             if (kindOf(MapUiList.e[i]) != KIND_PIN) continue;
-            const int64_t s = hoverScore(MapUiList.e[i], px);
-            if (s > 0 && (winner < 0 || s > best)) {
+            int64_t s;
+            if (hoverScore(MapUiList.e[i], px, &s) && (winner < 0 || s > best)) {
                 winner = i;
                 best = s;
             }

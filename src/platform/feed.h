@@ -32,3 +32,12 @@ void PLTfeedComposition(PLTwindow w, const char* utf8, int caretChars, int targe
 void PLTfeedResult(PLTwindow w, const char* utf8);
 // The same with one attribute per character given directly (a scripted input method).
 void PLTfeedCompositionAttrs(PLTwindow w, const char* utf8, const uint8_t* charAttrs, int count, int caretChars);
+
+// SIGTERM, SIGINT and SIGHUP end a run as a close from outside does: caught from a
+// backend's start to its end (one ignored when the run began stays ignored), each is
+// posted as PLTM_CLOSE to the window at the backend's next pump, so the frame and a
+// save being written complete and the engine shuts down normally. Held while there is
+// no window yet.
+void PLTcatchEndSignals();
+void PLTreleaseEndSignals();
+void PLTpumpEndSignals(PLTwindow w);

@@ -137,7 +137,11 @@ int32_t FNTpickFace(int32_t slot, const char* const* includes, const char* const
 void FNTcreateSlot(int32_t i) {
     if (i < 0 || i >= kFontSlots) return;
     FontSlot* w = &FontSlots[i];
-    const int32_t nomW = w->width, nomH = w->height;
+    // Making a slot leaves the measured size in words 0 and 1: a slot made before starts
+    // again from the nominal size it kept, or each making would widen it further.
+    const bool madeBefore = w->nominalWidth > 0 && w->nominalHeight > 0;
+    const int32_t nomW = madeBefore ? w->nominalWidth : w->width;
+    const int32_t nomH = madeBefore ? w->nominalHeight : w->height;
     w->nominalWidth = nomW;
     w->nominalHeight = nomH;
     if (FontNormal[i]) PLTfontDestroy(FontNormal[i]);

@@ -464,9 +464,9 @@ bool navigateOnce(int32_t menu, int32_t item, uint32_t rule) {
             ox = cf.originX, oy = cf.originY, w = cf.w, hh = cf.h;
         }
     }
+    // Only the system pointer moves: the tick's hit tests keep the position latched at
+    // its start, and the new one counts from the next tick.
     const int32_t x = clamp32(c->posX - ox + w / 2), y = clamp32(c->posY - oy + hh / 2);
-    InputState.cursorX = x;
-    InputState.cursorY = y;
     MenuPointerAnim.x = x;
     MenuPointerAnim.y = y;
     INPsetMousePos(x, y);

@@ -355,6 +355,44 @@ TEST_F(Evt, CalendarDatesMoveAndRead) {
     EXPECT_EQ(GlobalVars[40], 123);
 }
 
+// Ops 0x40 and 0x41 write the set bits of the mask from consecutive variables: bit 0
+// year, 1 month, 2 day, 4 hour, 5 minute, 6 second, 7 milliseconds; bit 3 (the weekday)
+// takes no variable. Their read-back, with the same mask, gives the fields in bit order,
+// the weekday included.
+TEST_F(Evt, DatesWrittenWithEveryMaskReadBackTheSame) {
+    // Per bit: the field today starts with (2005-03-15 00:00:00.000) and the one written.
+    const int32_t before[8] = {2005, 3, 15, 2, 0, 0, 0, 0};
+    const int32_t written[8] = {2006, 7, 20, -1, 13, 45, 30, 250};
+    // The weekdays of the dates the mixes give, by (year 2006, month 7, day 20).
+    auto weekday = [](int32_t y, int32_t m, int32_t d) {
+        const int32_t days[2][2][2] = {{{2, 0}, {5, 3}}, {{3, 1}, {6, 4}}};  // 2005-03-15 Tuesday ...
+        return days[y == 2006][m == 7][d == 20];
+    };
+    constexpr int32_t kVar = 30, kJunk = 11;
+    for (int32_t op : {0x40, 0x41})
+        for (int32_t mask = 0; mask < 256; mask++) {
+            SCOPED_TRACE(testing::Message() << "op " << op << " mask " << mask);
+            evt({0});
+            int32_t n = kVar;
+            for (int32_t b = 0; b < 8; b++)
+                if (b != 3 && mask & 1 << b) GlobalVars[n++] = written[b];
+            for (int32_t k = n; k < kVar + 10; k++) GlobalVars[k] = kJunk;  // must stay unread
+            if (op == 0x40) evt({0x40, kVar, mask, 0, 0, 0});
+            else evt({0x41, kVar, mask});
+
+            int32_t want[8];
+            for (int32_t b = 0; b < 8; b++) want[b] = b != 3 && mask & 1 << b ? written[b] : before[b];
+            want[3] = weekday(want[0], want[1], want[2]);
+            const SYSTEMTIME& d = Calendar.today.date;
+            const int32_t got[8] = {d.wYear, d.wMonth, d.wDay, d.wDayOfWeek, d.wHour, d.wMinute, d.wSecond,
+                                    d.wMilliseconds};
+            for (int32_t b = 0; b < 8; b++) EXPECT_EQ(got[b], want[b]) << "field of bit " << b;
+            n = kVar;
+            for (int32_t b = 0; b < 8; b++)
+                if (mask & 1 << b) EXPECT_EQ(GlobalVars[n++], want[b]) << "read-back of bit " << b;
+        }
+}
+
 TEST_F(Evt, DayStepsAtTheEndsOfTheRangeWrapInTheDateFields) {
     evt({0});
     // Only the low 16 bits reach a date field: a step of 0x7FFFFFFF is 0xFFFF, i.e. -1,

@@ -333,6 +333,43 @@ TEST_F(EvtMap, HoverAndClick) {
     EXPECT_EQ(element(0x1300).place, -1);
 }
 
+// A pin under the pointer scores its z word + 100, also at or below 0: -150 gives -50,
+// which wins when nothing scores higher.
+TEST_F(EvtMap, APinDeepBelowStillHoversAndClicks) {
+    evt({3, 10, "deep", pinX(0), 100, -150, 400, 300, 0, 1, -1, 1, -1, 1, -1});
+    queue({0}, {10});
+    evt({0xF0});
+    pointAt(pinX(0) + 2, 110);
+    InputState.cur.released = 0x10;
+    hover(0x100);
+    EXPECT_EQ(MapUiList.e[4].row, 1);
+    EXPECT_EQ(element(0x1300).place, 0);
+    EXPECT_EQ(GlobalVars[61], 0x2100);
+    EXPECT_EQ(GlobalVars[62], MapUiList.e[4].event);
+    EXPECT_EQ(GlobalVars[63], 4);
+    EXPECT_EQ(GlobalVars[64], pinX(0));
+    EXPECT_EQ(GlobalVars[65], 100);
+
+    // Two pins under the pointer, both below 0: -20 beats -50. A hit-layer match (1)
+    // beats both.
+    evt({3, 11, "less deep", pinX(0), 100, -120, 400, 300, 0, 1, -1, 1, -1, 1, -1});
+    evt({3, 12, "blue", pinX(5), 100, 5, 400, 300, 0, 1, -1, 1, -1, 16, 2});
+    evt({0x10, 2});
+    queue({0, 1, 2}, {10, 10, 10});
+    evt({0xF0});
+    ASSERT_EQ(MapUiList.e[5].place, 1);
+    InputState.cur.released = 0;
+    hover(0);
+    EXPECT_EQ(MapUiList.e[4].row, 0);
+    EXPECT_EQ(MapUiList.e[5].row, 1);
+    EXPECT_EQ(MapUiList.e[6].row, 0);
+    ASSERT_EQ(DXGLcreateSurf(503, 800, 600, 0), 1);
+    DXGLfillRect(503, nullptr, 0xFF000025);
+    hover(0);
+    EXPECT_EQ(MapUiList.e[5].row, 0);
+    EXPECT_EQ(MapUiList.e[6].row, 1);
+}
+
 TEST_F(EvtMap, PinsDrawThroughTheirMask) {
     queue({0}, {10});
     evt({0xF0});

@@ -5,6 +5,7 @@
 #include "text/font.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,20 +87,13 @@ TEST(FontSlots, ContainsComparesWholeCharacters) {
     EXPECT_EQ(FNTcontains(sj("ＤＣ").c_str(), sj("ＤＣ").c_str()), 1);
 }
 
-// The model face measures 2 x width + 1 (bold): the normal font of size 3 (12/6) ends
-// at width 5 (11 <= 12), the double one at width 10 (21 <= 24); every superseded font is
-// gone and the slot keeps the measured height and widest glyph.
-TEST(FontSlots, WidthSearchEndsAtTheWidestFittingFont) {
-    RecordingFonts rec;
-    RecordingFonts::addFace(sj("ＭＳ ゴシック").c_str());
-    FNTsetup();
+// Slot 9 (size 3, 12/6) of the model face, made: its words and its two fonts.
+void expectSizeThreeFonts() {
     const FontSlot* s = FNTslot(9);
     EXPECT_EQ(s->height, 12);
     EXPECT_EQ(s->width, 11);
     EXPECT_EQ(s->nominalHeight, 12);
     EXPECT_EQ(s->nominalWidth, 6);
-    EXPECT_EQ(s->weight, 600);
-    EXPECT_EQ(FNTslot(24)->weight, 900);
     const FontCall& normal = RecordingFonts::fonts[FNTfont(9, 1) - 1];
     const FontCall& twice = RecordingFonts::fonts[FNTfont(9, 2) - 1];
     EXPECT_EQ(normal.width, 5);
@@ -107,9 +101,68 @@ TEST(FontSlots, WidthSearchEndsAtTheWidestFittingFont) {
     EXPECT_EQ(twice.width, 10);
     EXPECT_EQ(twice.height, 24);
     EXPECT_EQ(RecordingFonts::liveFonts(), 2 * kFontSlots);
+}
+
+// The model face measures 2 x width + 1 (bold): the normal font of size 3 (12/6) ends
+// at width 5 (11 <= 12), the double one at width 10 (21 <= 24); every superseded font is
+// gone and the slot keeps the measured height and widest glyph.
+TEST(FontSlots, WidthSearchEndsAtTheWidestFittingFont) {
+    RecordingFonts rec;
+    RecordingFonts::addFace(sj("ＭＳ ゴシック").c_str());
+    FNTsetup();
+    expectSizeThreeFonts();
+    EXPECT_EQ(FNTslot(9)->weight, 600);
+    EXPECT_EQ(FNTslot(24)->weight, 900);
     EXPECT_EQ(FNTfont(39, 1), 0);
     EXPECT_EQ(FNTfont(-1, 2), 0);
     EXPECT_EQ(FNTslot(39), nullptr);
+    FNTrelease();
+}
+
+// Making a slot leaves the measured size in its words 0 and 1; making it again (as after
+// a mode switch) must start from the nominal size all the same. Three times over, the
+// model face gives the fonts of a single making: 5 and 10 wide for size 3 (12/6).
+TEST(FontSlots, MadeAgainGivesTheSameFonts) {
+    RecordingFonts rec;
+    RecordingFonts::addFace(sj("ＭＳ ゴシック").c_str());
+    FNTsetup();
+    for (int round = 1; round <= 3; round++) {
+        SCOPED_TRACE(round);
+        if (round > 1) FNTcreateSlot(9);
+        expectSizeThreeFonts();
+    }
+    FNTrelease();
+}
+
+// The same with the machine's fonts: the glyph of 24/12 gothic (slot 18) drawn by a slot
+// made once, twice and three times has the same advance and the same ink at both sizes.
+TEST(FontSlots, MadeAgainDrawsTheSameGlyphs) {
+    if (PLTfontFaces(nullptr, 0) <= 0) GTEST_SKIP() << "no Japanese fixed-pitch face installed (scripts/deps.sh)";
+    const std::string kan = sj("漢");
+    // The glyph's advance, then the columns and rows of its ink, at size factor f.
+    auto glyphOf = [&](int32_t f) {
+        constexpr int W = 200, H = 120;
+        std::vector<uint32_t> px((size_t)W * H, 0);
+        std::vector<int> box = {PLTfontDraw(FNTfont(18, f), kan.c_str(), 2, px.data(), W, W, H, 0, 0, 1, 0, 0), W, H,
+                                -1, -1};
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++)
+                if (px[(size_t)y * W + x]) {
+                    box[1] = std::min(box[1], x), box[2] = std::min(box[2], y);
+                    box[3] = std::max(box[3], x), box[4] = std::max(box[4], y);
+                }
+        return box;
+    };
+    FNTsetup();
+    const std::vector<int> normal = glyphOf(1), twice = glyphOf(2);
+    ASSERT_GT(normal[3], normal[1]);  // ink at all
+    EXPECT_LE(normal[0], 24);         // within a full-width cell of 2 x 12
+    EXPECT_LE(twice[0], 48);
+    for (int round = 2; round <= 3; round++) {
+        FNTcreateSlot(18);
+        EXPECT_EQ(glyphOf(1), normal) << round;
+        EXPECT_EQ(glyphOf(2), twice) << round;
+    }
     FNTrelease();
 }
 

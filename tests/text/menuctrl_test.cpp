@@ -6,6 +6,8 @@
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "harness.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/text.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
@@ -43,6 +45,15 @@ protected:
     static void button(int32_t m, int32_t i, int32_t cell, uint32_t flags = 2) {
         menu({-1, m, 0x0000, 0, 0x1000003, 0});
         menu({-1, m, 0x1000, i, 2, (int32_t)flags, cell, 0, 0, 0, 0});
+    }
+    // Items 0..n-1 of menu 0 in a row, 40x20 cells 100 apart from (x0, 50), in group 0
+    // and keyed by their first order key a (1, 2, ...).
+    static void navRow(int32_t n, int32_t x0) {
+        for (int32_t i = 0; i < n; i++) {
+            solidCell(10 + i, 100 + i, x0 + 100 * i, 50);
+            button(0, i, 10 + i, 0x1000002);
+            item(0, i)[MI_NAV + 1] = i + 1;
+        }
     }
 };
 
@@ -388,26 +399,54 @@ TEST_F(Menus, HoldAndReleaseTheMenuCells) {
 }
 
 TEST_F(Menus, NavigationMovesThePointerToTheNextItemAndWraps) {
-    // Three items in a row, keyed by their first order key a (1, 2, 3).
-    for (int i = 0; i < 3; i++) {
-        solidCell(10 + i, 100 + i, 100 + 100 * i, 50);
-        menu({-1, 0, 0x0000, 0, 0x1000003, 0});
-        menu({-1, 0, 0x1000, i, 2, 0x1000002, 10 + i, 0, 0, 0, 0});
-        item(0, i)[MI_NAV + 1] = i + 1;
-    }
+    navRow(3, 100);
+    // The system pointer moves; the position the tick latched stays.
+    mouseAt(0, 0);
     const int32_t right[1] = {0x21};  // key 1 (a), wrap
     EXPECT_EQ(MENUrunAction(0, 0, 0xFF, right, 1, nullptr), 1);
-    EXPECT_EQ(InputState.cursorX, 220);  // the centre of item 1's cell
-    EXPECT_EQ(InputState.cursorY, 60);
+    EXPECT_EQ(HLpointer().warpX, 220);  // the centre of item 1's cell
+    EXPECT_EQ(HLpointer().warpY, 60);
+    EXPECT_EQ(InputState.cursorX, 0);
     EXPECT_EQ(MENUrunAction(0, 2, 0xFF, right, 1, nullptr), 1);
-    EXPECT_EQ(InputState.cursorX, 120);  // wrapped to item 0
+    EXPECT_EQ(HLpointer().warpX, 120);  // wrapped to item 0
     const int32_t left[1] = {0x31};  // negated: the one before
     MENUrunAction(0, 1, 0xFF, left, 1, nullptr);
-    EXPECT_EQ(InputState.cursorX, 120);
+    EXPECT_EQ(HLpointer().warpX, 120);
     const int32_t noWrap[1] = {0x01};
-    mouseAt(0, 0);
+    const int warps = HLpointer().warps;
     MENUrunAction(0, 2, 0xFF, noWrap, 1, nullptr);
-    EXPECT_EQ(InputState.cursorX, 0);  // nothing after the last
+    EXPECT_EQ(HLpointer().warps, warps);  // nothing after the last
+}
+
+TEST_F(Menus, NavigationCountsFromTheNextTick) {
+    // Two items; Right (fast repeat of button 1) over the hovered item moves to the
+    // next one, wrapping.
+    navRow(2, 50);
+    for (int i = 0; i < 2; i++) {
+        item(0, i)[MI_TRIGGERS + 4 * 1] = 0x040100FF;
+        item(0, i)[MI_TRIGGERS + 4 * 1 + 1] = 0x21;
+    }
+    constexpr int32_t kHovered = 0x10000000;
+    PLTwarpPointer(60, 60);
+    mouseAt(60, 60);
+    InputState.cur.fastRepeat = 2;
+    const int warps = HLpointer().warps;
+    MENUtick();
+    // Item 1's test in the same tick still saw the pointer on item 0.
+    EXPECT_NE(item(0, 0)[MI_EVENTS] & kHovered, 0);
+    EXPECT_EQ(item(0, 1)[MI_EVENTS] & kHovered, 0);
+    EXPECT_EQ(HLpointer().warps, warps + 1);
+    EXPECT_EQ(HLpointer().warpX, 170);
+    EXPECT_EQ(HLpointer().warpY, 60);
+    EXPECT_EQ(InputState.cursorX, 60);
+    // The next tick reads the moved pointer: item 1 is lit and stays so.
+    for (int t = 0; t < 2; t++) {
+        INPtick();
+        MENUtick();
+        EXPECT_EQ(InputState.cursorX, 170);
+        EXPECT_EQ(item(0, 0)[MI_EVENTS] & kHovered, 0);
+        EXPECT_NE(item(0, 1)[MI_EVENTS] & kHovered, 0);
+    }
 }
 
 }  // namespace

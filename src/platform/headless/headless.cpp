@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
-#include <csignal>
 #include <ctime>
 
 namespace {
@@ -33,39 +32,6 @@ int g_deskW = 1024, g_deskH = 768;
 PLTrect g_work{0, 0, 1024, 768};
 int g_refuseFullscreen;
 
-// SIGTERM, SIGINT and SIGHUP end a run as a close from outside does, at the next pump:
-// the frame (and a save being written) completes and the engine shuts down normally.
-volatile std::sig_atomic_t g_signalled;
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction g_previous[3];
-bool g_caught[3];  // the signals given our handler (and their g_previous to restore)
-bool g_handling;
-
-void onEndSignal(int) { g_signalled = 1; }
-
-void catchEndSignals() {
-    if (g_handling) return;
-    struct sigaction a {};
-    a.sa_handler = onEndSignal;
-    a.sa_flags = SA_RESTART;  // a write in progress goes on
-    sigemptyset(&a.sa_mask);
-    // A signal ignored when the run began stays ignored: nohup ignores SIGHUP, a shell
-    // ignores SIGINT in the jobs it starts in the background.
-    for (int i = 0; i < 3; i++)
-        g_caught[i] = sigaction(kEndSignals[i], nullptr, &g_previous[i]) == 0 &&
-                      ((g_previous[i].sa_flags & SA_SIGINFO) || g_previous[i].sa_handler != SIG_IGN) &&
-                      sigaction(kEndSignals[i], &a, nullptr) == 0;
-    g_handling = true;
-}
-
-void releaseEndSignals() {
-    if (!g_handling) return;
-    for (int i = 0; i < 3; i++)
-        if (g_caught[i]) sigaction(kEndSignals[i], &g_previous[i], nullptr);
-    g_handling = false;
-    g_signalled = 0;
-}
-
 void resetState() {
     g_now = 0;
     g_localBaseSec = kLocalStart;
@@ -87,18 +53,15 @@ void resetState() {
 }
 
 int hlInit() {
-    catchEndSignals();
+    PLTcatchEndSignals();
     resetState();
     return 1;
 }
 
-void hlShutdown() { releaseEndSignals(); }
+void hlShutdown() { PLTreleaseEndSignals(); }
 
 void hlPump() {
-    if (g_signalled && g_handle) {
-        g_signalled = 0;
-        PLTpostMessage(g_handle, PLTM_CLOSE, 0, 0);
-    }
+    PLTpumpEndSignals(g_handle);
     // Only what was queued before this pump: an event may queue more for the next.
     size_t n = g_input.size();
     for (size_t i = 0; i < n && !g_input.empty(); i++) {

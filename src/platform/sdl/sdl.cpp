@@ -611,7 +611,7 @@ void windowEvent(const SDL_WindowEvent& e) {
 void handle(SDL_Event& e) {
     PLTwindow w = S.handle;
     switch (e.type) {
-    case SDL_QUIT: PLTpostMessage(w, PLTM_CLOSE, 0, 0); break;  // a signal or the session ending
+    case SDL_QUIT: PLTpostMessage(w, PLTM_CLOSE, 0, 0); break;  // a quit from SDL itself
     case SDL_WINDOWEVENT: windowEvent(e.window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -662,6 +662,7 @@ void handle(SDL_Event& e) {
 }
 
 void sdlPump() {
+    PLTpumpEndSignals(S.handle);
     SDL_Event e;
     // Bounded, so that a flood of events cannot hold the frame.
     for (int i = 0; i < 4096 && SDL_PollEvent(&e); i++) handle(e);
@@ -678,6 +679,7 @@ int sdlInit() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0"); // the engine leaves fullscreen itself
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");           // the platform layer's own, SIGHUP too
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     bool chosen = asked && *asked;
     auto set = [](const char* name) {
@@ -710,6 +712,7 @@ int sdlInit() {
     SDL_InitSubSystem(SDL_INIT_JOYSTICK);  // none is fine
     SDL_StopTextInput();                   // the input method starts closed
     S.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    PLTcatchEndSignals();
     return 1;
 }
 
@@ -724,6 +727,7 @@ void sdlShutdown() {
     sdlWindowDestroy(0);
     S = SdlState{};
     SDL_Quit();
+    PLTreleaseEndSignals();
 }
 
 uint32_t sdlNow() { return SDL_GetTicks(); }
