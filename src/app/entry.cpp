@@ -1,4 +1,5 @@
 #include "app/entry.h"
+#include "app/cmdbind.h"
 #include "effects/kernels.h"
 #include "base/appstate.h"
 #include "app/engine.h"
@@ -74,6 +75,7 @@ const char* const kArchiveNames[17] = {
 
 // The seams by which a lower layer calls up (docs/layers.md), filled before anything runs.
 void APPinstallSeams() {
+    CMDbindHandlers();
     EFXinstallKernels();
     VMloadHook = SAVperformLoad;
     PICfileIdHook = PAGEfileIdByPath;
