@@ -16,7 +16,9 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The engine and the demo only; `make build` and `make test` build everything else.
+run: deps $(BUILD)/build.ninja
+	@cmake --build $(BUILD) -j $(JOBS) --target demo
 	@./scripts/run-demo.sh $(BUILD)
 
 test: build
