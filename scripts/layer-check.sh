@@ -3,9 +3,9 @@
 # src/<layer>/ may include headers of its own layer and of the layers below it. The
 # upward includes that stand today are listed in docs/layer-debt.txt ("file header" a
 # line); the check fails on any other, and on a listed one that is gone (so the list
-# only shrinks). Usage: scripts/layer-check.sh
+# only shrinks). Usage: scripts/layer-check.sh [ROOT] (the project's folder by default)
 set -u
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 # The layers, lowest first: the first column of the table in docs/layers.md.
 order=$(sed -n 's/^| `\([a-z]*\)` |.*/\1/p' docs/layers.md | tr '\n' ' ')
 [ -n "$order" ] || { echo "layer-check: no layer table in docs/layers.md"; exit 1; }
