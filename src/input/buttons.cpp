@@ -4,7 +4,7 @@
 #include "script/modeflags.h"
 #include "script/expr.h"
 #include "script/vars.h"
-#include "text/msgcmd.h"
+#include "input/msgkeys.h"
 
 InputStateRec InputState;
 InputMasks InputSpent;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "base/checked.h"
 #include "effects/chip.h"
 #include "effects/chipview.h"

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "app/inputcmd.h"
 #include "calendar/event.h"
 #include "effects/chip.h"
 #include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/picture.h"
 #include "graphics/snapshot.h"
+#include "input/cursor.h"
 #include "vm/flow.h"
 #include "sound/sndcmd.h"
 #include "text/menu.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "input/buttons.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "base/trace.h"
 #include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/page.h"
-#include "save/global.h"
+#include "input/globalsave.h"
 #include "save/ring.h"
 #include "vm/interp.h"
 #include "script/vars.h"

@@ -10,7 +10,7 @@
 #include "graphics/picture.h"
 #include "graphics/surface.h"
 #include "platform/text.h"
-#include "save/global.h"
+#include "input/globalsave.h"
 #include "save/history.h"
 #include "script/modeflags.h"
 #include "vm/interp.h"

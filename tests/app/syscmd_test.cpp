@@ -4,7 +4,7 @@
 #include "base/appstate.h"
 #include "app/entry.h"
 #include "app/frameclock.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "app/syscmd.h"
 #include "app/window.h"
 #include "platform/headless/headless.h"

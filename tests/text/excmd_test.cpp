@@ -10,7 +10,7 @@
 #include "base/appstate.h"
 #include "input/buttons.h"
 #include "app/entry.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "cmdcall.h"
 #include "graphics/extprm.h"
 #include "graphics/cell.h"
