@@ -71,6 +71,7 @@ const char* const kArchiveNames[17] = {
 
 // The seams by which a lower layer calls up (docs/layers.md), filled before anything runs.
 void APPinstallSeams() {
+    EXCcaptureThumbnailHook = SAVcaptureThumbnail;
 }
 
 void APPresetAll() {

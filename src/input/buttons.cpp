@@ -247,6 +247,17 @@ void INPconsumeTriggers() {
     s.mousePressed = s.mouseReleased = s.mouseRepeat = 0;
 }
 
+void PAGEunlatchKeys() {
+    if (VmModeFlags & MF_AUTOSTOP) {
+        VmModeFlags &= ~(MF_RUNNING | MF_AUTO | MF_AUTOREQ | MF_AUTOSTOP);
+        removeAll(InputState.cur, MsgKeyMasks[5]);
+    }
+    if (VmModeFlags & MF_SKIPSTOP) {
+        VmModeFlags &= ~(MF_RUNNING | MF_SKIP | MF_SKIPREQ | MF_SKIPSTOP);
+        removeAll(InputState.cur, MsgKeyMasks[3]);
+    }
+}
+
 void INPresetRepeat() {
     InputStateRec& s = InputState;
     s.fastDelay = 44;

@@ -482,7 +482,6 @@ void SAVresetStateImage() {
 
 void PAGEclearMusic() { std::memset(&CurrentMusic, 0, sizeof CurrentMusic); }
 
-int32_t MsgModeWord;
 Rectangle StateRestoreRect;
 
 void IMPlay(VmToken* t) {

@@ -5,7 +5,6 @@
 #include "files/fileapi.h"
 #include "files/fpk.h"
 #include "files/path.h"
-#include "save/history.h"
 #include "save/registry.h"
 #include "script/debug.h"
 #include "vm/interp.h"

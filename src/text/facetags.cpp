@@ -11,7 +11,7 @@
 #include "graphics/surface.h"
 #include "platform/text.h"
 #include "input/globalsave.h"
-#include "save/history.h"
+#include "text/pagestate.h"
 #include "script/modeflags.h"
 #include "vm/interp.h"
 #include "script/vmstack.h"

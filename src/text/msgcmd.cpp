@@ -5,7 +5,7 @@
 #include "graphics/cell.h"
 #include "graphics/page.h"
 #include "input/globalsave.h"
-#include "save/history.h"
+#include "text/pagestate.h"
 #include "script/modeflags.h"
 #include "vm/interp.h"
 #include "script/vmstack.h"
