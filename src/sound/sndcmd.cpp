@@ -5,7 +5,7 @@
 #include "files/fileapi.h"
 #include "files/fpk.h"
 #include "files/path.h"
-#include "save/registry.h"
+#include "files/registry.h"
 #include "script/debug.h"
 #include "vm/interp.h"
 #include "script/vmstack.h"

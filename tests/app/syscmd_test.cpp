@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "platform/headless/headless.h"
 #include "platform/text.h"
+#include "save/ring.h"
 #include "vm/interp.h"
 #include "script/vmstack.h"
 #include "script/vars.h"
