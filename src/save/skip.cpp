@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+int32_t ReplayContext = -1;
 
 bool TXTisReplayTarget() { return VMreplayGuard() && ReplayPageCounter == ReplayTargetIndex; }
 

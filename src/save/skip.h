@@ -8,7 +8,9 @@
 
 struct VmToken;
 
-// The replay's context, window, target and page kind are text/pagestate.
+// The replaying context (-1 none); bit 0x800 of the mode word says a replay runs. The
+// replay's window, target and page kind are text/pagestate.
+extern int32_t ReplayContext;
 
 // Selects colour table 5 on the replay's target page, else 3.
 void PAGEreplayPalette();

@@ -114,7 +114,7 @@ void MSWfillKey(const CellRec* cell, int64_t left, int64_t top, int64_t right, i
     if (r.left < r.right && r.top < r.bottom) DXGLfillRect(cell->srcSurface, &r, cell->colourKey);
 }
 
-bool MSWinReplay() { return (VmModeFlags & MF_REPLAY) && ReplayContext == VmRunningContext; }
+bool MSWinReplay() { return VMreplayGuard(); }
 
 void MSWtagPreamble() {
     if (MSWinReplay()) return;

@@ -6,7 +6,6 @@ uint32_t PlateState;
 PageVoiceRec PageVoice = {-1, -1, -1, -1};
 int32_t PageVoiceSet;
 
-int32_t ReplayContext = -1;
 int32_t ReplayWindowId;
 int32_t ReplayTargetIndex;
 int32_t ReplayPageKind;

@@ -16,8 +16,7 @@ struct PageVoiceRec {
 extern PageVoiceRec PageVoice;
 extern int32_t PageVoiceSet;
 
-// The replaying context (-1 none); bit 0x800 of the mode word says a replay runs.
-extern int32_t ReplayContext;
+// The running replay (its context is save/skip's ReplayContext).
 extern int32_t ReplayWindowId;     // the message window the replay draws into
 extern int32_t ReplayTargetIndex;  // the text is the replay's target while the page counter equals it
 extern int32_t ReplayPageKind;     // the page kind the replayed history entry recorded
