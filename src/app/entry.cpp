@@ -6,7 +6,7 @@
 #include "input/buttons.h"
 #include "app/desktop.h"
 #include "input/devices.h"
-#include "input/cursor.h"
+#include "app/inputcmd.h"
 #include "app/modeswitch.h"
 #include "app/syscmd.h"
 #include "app/window.h"

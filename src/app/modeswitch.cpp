@@ -2,7 +2,7 @@
 #include "base/appstate.h"
 #include "app/desktop.h"
 #include "input/devices.h"
-#include "input/cursor.h"
+#include "app/inputcmd.h"
 #include "app/window.h"
 #include "base/checked.h"
 #include "base/trace.h"

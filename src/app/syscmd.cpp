@@ -1,7 +1,7 @@
 #include "app/syscmd.h"
 #include "base/appstate.h"
 #include "app/frameclock.h"
-#include "input/cursor.h"
+#include "app/inputcmd.h"
 #include "app/modeswitch.h"
 #include "app/window.h"
 #include "base/checked.h"

@@ -3,7 +3,7 @@
 #include "input/buttons.h"
 #include "input/devices.h"
 #include "app/engine.h"
-#include "input/cursor.h"
+#include "app/inputcmd.h"
 #include "app/modeswitch.h"
 #include "input/ime.h"
 #include "base/trace.h"

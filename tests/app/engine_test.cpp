@@ -3,7 +3,7 @@
 #include "app/entry.h"
 #include "app/frameclock.h"
 #include "input/buttons.h"
-#include "input/cursor.h"
+#include "app/inputcmd.h"
 #include "input/ime.h"
 #include "app/window.h"
 #include "base/trace.h"
