@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+// The page state the layers below read, which the page start sets: the read state and
+// what the text reads of the page.
 #include "sound/voice.h"
 #include "text/pagestate.h"
 
@@ -24,7 +26,7 @@ extern uint32_t PageStartOffset;  // bytes from the code start to the page state
 extern uint32_t PageModeWord;     // ORed into every page's attributes
 extern int32_t HistoryCursor;     // index after the entry in view
 extern int32_t ReplayPageCounter; // continuation pages shown in the running replay
-extern int32_t PrevReadState;
+extern int32_t PrevReadState;     // PageReadState (sound/voice) of the page before
 extern int32_t AutoAdvanceTimer;  // time units waited in auto mode
 extern int32_t SkipPageEndFlag;   // a page ended in skip mode: the frame runs no more ticks
 
