@@ -7,7 +7,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/docs"
 cp -R "$here/src" "$tmp/src"
-cp "$here/docs/layers.md" "$here/docs/layer-debt.txt" "$tmp/docs/"
+cp "$here/docs/layers.md" "$tmp/docs/"
 "$here/scripts/layer-check.sh" "$tmp" >"$tmp/out" || { echo "the check fails on the sources as they stand:"; cat "$tmp/out"; exit 1; }
 printf '#include "app/entry.h"\n' >>"$tmp/src/platform/hostfs.cpp"
 if "$here/scripts/layer-check.sh" "$tmp" >"$tmp/out"; then

@@ -78,7 +78,6 @@ void APPinstallSeams() {
     CMDbindHandlers();
     EFXinstallKernels();
     VMloadHook = SAVperformLoad;
-    PICfileIdHook = PAGEfileIdByPath;
     DRAWsourceLock.enter = [](int32_t surface) {
         const int32_t slot = MOVfindBySurface(surface);
         if (slot >= 0) MOVenterLock(slot);
@@ -89,6 +88,7 @@ void APPinstallSeams() {
         CELLstopTask(i);
         VMcontextFreed(i);
     };
+    EXCcaptureThumbnailHook = SAVcaptureThumbnail;
 }
 
 void APPresetAll() {

@@ -12,7 +12,7 @@
 #include "graphics/dispcmd.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"
-#include "save/global.h"
+#include "input/globalsave.h"
 #include "script/modeflags.h"
 #include "script/vars.h"
 #include "script/vmstack.h"

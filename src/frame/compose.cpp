@@ -1,7 +1,7 @@
 #include "frame/compose.h"
 #include <cstring>
 #include "input/buttons.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"

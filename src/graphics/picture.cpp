@@ -2,6 +2,7 @@
 #include "base/zero.h"
 #include <cstdlib>
 #include <cstring>
+#include "files/registry.h"
 #include "graphics/device.h"
 #include "base/checked.h"
 #include "base/work.h"
@@ -58,8 +59,7 @@ void PICresetHistory() {
 }
 
 // The registry key of a resolved path, compared without its extension.
-static uint32_t fileIdOf(const char* path) { return PICfileIdHook ? PICfileIdHook(path) : 0; }
-uint32_t (*PICfileIdHook)(const char* path);
+static uint32_t fileIdOf(const char* path) { return (uint32_t)PAGEfileIdByPath(path); }
 
 // Writes entry `at` of the slot (the first entry of a plain load, the next one of an
 // add): found ids record the entry and count it, unknown names leave a blank entry.

@@ -45,9 +45,6 @@ bool PIChistoryAppend(int32_t surface, const PicHistoryEntry& e, uint32_t fileId
 void PIChistoryCreated(int32_t surface, int32_t width, int32_t height, uint32_t kind);
 void PIChistoryFreed(int32_t surface);
 void PICresetHistory();
-// The page registry's key of a picture's resolved path, for its history entry (filled at
-// start-up; unset, every picture counts as unknown and leaves a blank entry).
-extern uint32_t (*PICfileIdHook)(const char* path);
 
 // The names of the pictures recorded for each script surface, one sub-record per
 // history entry; run-time only. Each sub-record holds a whole name (the original's

@@ -4,7 +4,7 @@
 #include "script/modeflags.h"
 #include "script/expr.h"
 #include "script/vars.h"
-#include "text/msgcmd.h"
+#include "input/msgkeys.h"
 
 InputStateRec InputState;
 InputMasks InputSpent;
@@ -245,6 +245,17 @@ void INPconsumeTriggers() {
     InputMasks* sets[2] = {&s.cur, &s.unfiltered};
     for (InputMasks* m : sets) m->pressed = m->released = m->fastRepeat = m->slowRepeat = 0;
     s.mousePressed = s.mouseReleased = s.mouseRepeat = 0;
+}
+
+void PAGEunlatchKeys() {
+    if (VmModeFlags & MF_AUTOSTOP) {
+        VmModeFlags &= ~(MF_RUNNING | MF_AUTO | MF_AUTOREQ | MF_AUTOSTOP);
+        removeAll(InputState.cur, MsgKeyMasks[5]);
+    }
+    if (VmModeFlags & MF_SKIPSTOP) {
+        VmModeFlags &= ~(MF_RUNNING | MF_SKIP | MF_SKIPREQ | MF_SKIPSTOP);
+        removeAll(InputState.cur, MsgKeyMasks[3]);
+    }
 }
 
 void INPresetRepeat() {

@@ -39,6 +39,9 @@ void INPclearTriggers(int32_t current, int32_t unfiltered, int32_t previous, int
 // configurable menus that were open before the scripts ran.
 void INPconsumeTriggers();
 void INPresetRepeat();
+// Clears a latched auto and skip key group: the modes they drive stop and their buttons
+// leave the five input words.
+void PAGEunlatchKeys();
 void INPtick();
 
 void INPresetState();

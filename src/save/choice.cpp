@@ -1,5 +1,6 @@
 #include "save/choice.h"
 
+#include "input/buttons.h"
 #include "save/global.h"
 #include "save/history.h"
 #include "script/modeflags.h"

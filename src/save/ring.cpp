@@ -19,10 +19,10 @@
 #include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
-#include "app/syscmd.h"
 #include "sound/movie.h"
 
 int32_t RingNext, RingTop, RingSavedFlag;
+int32_t CfgOptionBits;
 
 namespace {
 // Physical storage; logical entry i lives at (g_base + i) % 50.

@@ -14,10 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-int32_t ReplayWindowId;
-int32_t ReplayTargetIndex;
-int32_t ReplayPageKind;
-
 bool TXTisReplayTarget() { return VMreplayGuard() && ReplayPageCounter == ReplayTargetIndex; }
 
 void PAGEreplayPalette() { TextPaletteActive = TextPalette[TXTisReplayTarget() ? 5 : 3]; }

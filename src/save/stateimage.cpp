@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "base/checked.h"
 #include "effects/chip.h"
 #include "effects/chipview.h"
@@ -482,7 +482,6 @@ void SAVresetStateImage() {
 
 void PAGEclearMusic() { std::memset(&CurrentMusic, 0, sizeof CurrentMusic); }
 
-int32_t MsgModeWord;
 Rectangle StateRestoreRect;
 
 void IMPlay(VmToken* t) {

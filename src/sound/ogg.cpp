@@ -1,5 +1,5 @@
 #include "sound/ogg.h"
-#include "app/appinfo.h"
+#include "base/appinfo.h"
 #include "base/appstate.h"
 #include "base/checked.h"
 #include "base/trace.h"

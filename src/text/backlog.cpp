@@ -4,7 +4,7 @@
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
-#include "save/global.h"
+#include "input/globalsave.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"

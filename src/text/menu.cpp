@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "input/buttons.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "vm/interp.h"

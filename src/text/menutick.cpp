@@ -3,7 +3,7 @@
 // and item actions, and the items' display frames.
 #include "input/buttons.h"
 #include "input/ime.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "base/checked.h"
 #include "base/trace.h"
 #include "files/fptrig.h"

@@ -4,8 +4,8 @@
 
 #include "graphics/cell.h"
 #include "graphics/page.h"
-#include "save/global.h"
-#include "save/history.h"
+#include "input/globalsave.h"
+#include "text/pagestate.h"
 #include "script/modeflags.h"
 #include "vm/interp.h"
 #include "script/vmstack.h"
@@ -14,11 +14,6 @@
 #include "text/pagewait.h"
 #include "text/render.h"
 
-uint32_t MsgKeyMasks[6] = {0xA010, 0xA010, 0x8000, 0xA03F, 0x2000, 0xA03F};
-uint32_t MsgKeyEnable = 0xCF;
-MsgHideRec MsgHide;
-uint32_t& HiddenState = MsgHide.hiddenState;
-uint32_t& CursorHide = MsgHide.cursorHide;
 int32_t SavedSmoothOff;
 MsgOptionSet MsgOptions[2];
 Rectangle ReplayPageRects[kReplayPages][2];

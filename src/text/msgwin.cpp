@@ -11,6 +11,7 @@
 MsgWin MsgWinTable[kMsgWinCount];
 MsgWin* CurMsgWin;
 int32_t CurMsgWinId;
+int32_t MsgModeWord;
 int32_t TextSize;
 int32_t TextSizeSetting;
 

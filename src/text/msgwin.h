@@ -191,6 +191,9 @@ int32_t& MSWface(MsgWin* w, int32_t k, int32_t set);
 extern MsgWin* CurMsgWin;
 extern int32_t CurMsgWinId;
 
+// The no-wait word of the message windows: set only by a restore, saved at 105,576.
+extern int32_t MsgModeWord;
+
 extern int32_t TextSize;          // font-size base for negative font indexes
 extern int32_t TextSizeSetting;   // the player's text-size choice
 

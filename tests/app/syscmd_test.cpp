@@ -12,6 +12,7 @@
 #include "vm/interp.h"
 #include "script/vmstack.h"
 #include "script/vars.h"
+#include "save/ring.h"
 #include "sound/sndcmd.h"
 #include "text/font.h"
 #include "text/msgcmd.h"

@@ -4,7 +4,7 @@
 #include "app/engine.h"
 #include "app/entry.h"
 #include "input/buttons.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "platform/feed.h"
 #include "app/window.h"
 #include "graphics/blt.h"

@@ -7,7 +7,7 @@
 #include "base/appstate.h"
 #include "input/buttons.h"
 #include "app/entry.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "cmdcall.h"
 #include "graphics/cell.h"
 #include "harness.h"
