@@ -187,6 +187,7 @@ void TXTresetPalette() {
 void TXTreset() {
     TXTresetPalette();
     std::memset(TextExtentBoxes, 0, sizeof TextExtentBoxes);
+    std::memset(ReplayOffsetA, 0, sizeof ReplayOffsetA);
     std::memset(ReplayOffsetB, 0, sizeof ReplayOffsetB);
 }
 
