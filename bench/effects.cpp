@@ -9,7 +9,7 @@
 #include <random>
 #include "effects/colfilter.h"
 #include "effects/efftable.h"
-#include "effects/fill.h"
+#include "graphics/fill.h"
 #include "effects/line.h"
 #include "effects/maskrange.h"
 #include "effects/mesh.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "graphics/cell.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "scripts.h"

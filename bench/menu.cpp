@@ -3,8 +3,8 @@
 // of the menu records' bytes (figures as in tickpeer.h).
 #include <benchmark/benchmark.h>
 #include "tickpeer.h"
-#include "app/buttons.h"
-#include "app/devices.h"
+#include "input/buttons.h"
+#include "input/devices.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "text/menuctrl.h"

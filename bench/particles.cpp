@@ -7,7 +7,7 @@
 #include "effects/chip.h"
 #include "effects/chipkind.h"
 #include "effects/chipview.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "files/random.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"

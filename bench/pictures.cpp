@@ -7,13 +7,13 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/engine.h"
 #include "app/entry.h"
 #include "app/window.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/device.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"

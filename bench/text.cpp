@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "effects/fill.h"
+#include "graphics/fill.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "platform/platform.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include "base/checked.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include "cmdcall.h"
 #include "effects/chip.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "files/random.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"

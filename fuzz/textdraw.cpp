@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "app/textedit.h"
+#include "input/textedit.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "script/format.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "gamefolder.h"
 #include "harness.h"
 #include "sound/dsl.h"

@@ -1,13 +1,12 @@
 #!/bin/sh
-# Refuses an include that runs up the engine's layers (docs/layers.md): a file in
-# src/<layer>/ may include headers of its own layer and of the layers below it. The
-# upward includes that stand today are listed in docs/layer-debt.txt ("file header" a
-# line); the check fails on any other, and on a listed one that is gone (so the list
-# only shrinks). Usage: scripts/layer-check.sh
+# Refuses an include that runs up the engine's layers: a file in src/<layer>/ may include
+# headers of its own layer and of the layers below it (docs/layers.md, whose table's first
+# column is the order, lowest first). Usage: scripts/layer-check.sh [ROOT] (the project's
+# folder by default)
 set -u
-cd "$(dirname "$0")/.."
-order="platform base files script graphics effects sound text calendar save app"
-debt=docs/layer-debt.txt
+cd "${1:-$(dirname "$0")/..}"
+order=$(sed -n 's/^| `\([a-z]*\)` |.*/\1/p' docs/layers.md | tr '\n' ' ')
+[ -n "$order" ] || { echo "layer-check: no layer table in docs/layers.md"; exit 1; }
 rank() {
     i=0
     for l in $order; do
@@ -16,28 +15,29 @@ rank() {
     done
     echo -1
 }
-found=$(mktemp)
-trap 'rm -f "$found"' EXIT
-for layer in $order; do
+up=$(for layer in $order; do
+    [ -d "src/$layer" ] || continue
     r=$(rank "$layer")
     grep -rHo '^#include "[a-z]*/[^"]*"' "src/$layer" | sed 's/:#include "/ /; s/"$//' |
         while read -r file header; do
-            hr=$(rank "${header%%/*}")
-            [ "$hr" -gt "$r" ] && echo "$file $header"
+            [ "$(rank "${header%%/*}")" -gt "$r" ] && echo "$file $header"
         done
-done | sort -u >"$found"
+done | sort -u)
+# A folder of src/ that is no layer would escape the check.
+stray=$(for d in src/*/; do
+    d=${d#src/}; d=${d%/}
+    [ "$(rank "$d")" -lt 0 ] && echo "src/$d"
+done)
 status=0
-new=$(grep -vxF -f "$debt" "$found")
-if [ -n "$new" ]; then
+if [ -n "$up" ]; then
     echo "layer-check: these includes run up the layers (docs/layers.md); use a seam instead:"
-    echo "$new" | sed 's/^/  /'
+    echo "$up" | sed 's/^/  /'
     status=1
 fi
-gone=$(grep -v '^#' "$debt" | grep -v '^$' | grep -vxF -f "$found")
-if [ -n "$gone" ]; then
-    echo "layer-check: these upward includes are gone; take them off $debt:"
-    echo "$gone" | sed 's/^/  /'
+if [ -n "$stray" ]; then
+    echo "layer-check: these folders are in no layer of docs/layers.md:"
+    echo "$stray" | sed 's/^/  /'
     status=1
 fi
-[ $status -eq 0 ] && echo "layer-check: no new include runs up the layers ($(grep -c . "$found") known ones left in $debt)"
+[ $status -eq 0 ] && echo "layer-check: no include runs up the layers"
 exit $status

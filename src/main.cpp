@@ -1,6 +1,6 @@
 // kestrel [--sdl | --headless] [--frames N] [--input FILE] [--screenshot FILE] [--audio FILE.wav] [GAMEDIR]
 // Command line -> backend choice -> process entry; nothing else.
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/entry.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/inputfile.h"

@@ -1,25 +1,26 @@
 #include "app/engine.h"
 #include "base/trace.h"
-#include "app/appstate.h"
-#include "app/frameclock.h"
-#include "app/buttons.h"
-#include "app/devices.h"
-#include "app/ime.h"
+#include "base/appstate.h"
+#include "base/frameclock.h"
+#include "input/buttons.h"
+#include "input/devices.h"
+#include "input/ime.h"
 #include "app/window.h"
 #include "effects/chip.h"
 #include "files/random.h"
 #include "graphics/blt.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/device.h"
 #include "graphics/picture.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"
 #include "graphics/view.h"
 #include "platform/platform.h"
+#include "text/font.h"
 #include "save/global.h"
 #include "save/history.h"
 #include "save/ring.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "sound/dsl.h"
 #include "sound/ogg.h"
@@ -30,7 +31,6 @@
 #include "text/menuctrl.h"
 #include "text/msgcmd.h"
 
-EngineStateRec EngineState;
 
 void ENGresetState() {
     EngineState = EngineStateRec{};
@@ -69,6 +69,7 @@ int32_t ENGinit() {
     IMEresetRequests(200);
 
     VMstartup();
+    FNTsetup();
     if (!VMstartScript("_system.gks")) {
         EngineState.initFailure = kEngineNoStartScript;
         return 0;
@@ -209,6 +210,7 @@ void ENGterm() {
         SNDplaySysVoice(7, character, selection);
     }
     VMshutdown();
+    FNTrelease();
     IMEdetach();
     MOVreset();
     DXGLrelease();
@@ -222,4 +224,19 @@ void ENGterm() {
     DSLrelease();
     INPreleaseAll();
     SAVflushGlobal();  // whatever the shut-down itself changed
+}
+
+int FCLKstep() {
+    uint32_t now = PLTnowMs();
+    int32_t elapsed = (int32_t)(now - FrameClock.lastFrameTime);
+    if (elapsed < FrameClock.period) {
+        int32_t wait = FrameClock.period - elapsed - 1;
+        if (wait > 0) PLTsleepMs((uint32_t)wait);
+        else PLTidle();
+        return -1;
+    }
+    FrameClock.lastFrameTime = now;
+    int ticks = FCLKticksFor(elapsed);
+    ENGframe(ticks);
+    return ticks;
 }

@@ -1,22 +1,15 @@
 // Engine start-up, the per-frame driver and shut-down.
 #pragma once
 #include <cstdint>
+#include "graphics/page.h"
 
 int32_t ENGinit();              // 1 ready, 0 when the display or the start script failed
 int32_t ENGframe(int32_t ticks);  // 0 after a drawn frame, 1 when it stopped early
 void ENGterm();
+// One step of the idle branch: sleeps, or decides the tick count and runs a frame.
+// Returns the tick count the frame was asked to run, or -1 when it slept.
+int FCLKstep();
 
-struct EngineStateRec {
-    uint32_t frameStart;
-    int32_t requestedTicks;  // the cursor animation advances by it
-    int32_t quietCountdown;
-    int32_t quietRequest;    // start value 1
-    int32_t active;          // written from every application-activation message
-    int32_t previouslyActive;  // start value 1
-    int32_t frameDrawn;
-    int32_t initFailure;  // why ENGinit returned 0: kEngineNoDisplay or kEngineNoStartScript
-};
-extern EngineStateRec EngineState;
 
 void ENGresetState();
 

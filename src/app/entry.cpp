@@ -1,11 +1,13 @@
 #include "app/entry.h"
-#include "app/appstate.h"
+#include "app/cmdbind.h"
+#include "effects/kernels.h"
+#include "base/appstate.h"
 #include "app/engine.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "app/appinfo.h"
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "app/desktop.h"
-#include "app/devices.h"
+#include "input/devices.h"
 #include "app/inputcmd.h"
 #include "app/modeswitch.h"
 #include "app/syscmd.h"
@@ -15,29 +17,31 @@
 #include "calendar/slgprm.h"
 #include "effects/chip.h"
 #include "effects/efftable.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "files/fpk.h"
 #include "files/mask.h"
 #include "files/random.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/picture.h"
 #include "graphics/present.h"
 #include "graphics/view.h"
-#include "graphics/celltask.h"
+#include "vm/celltask.h"
 #include "graphics/surface.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/pagetable.h"
 #include "save/savename.h"
 #include "save/global.h"
 #include "save/history.h"
 #include "save/registry.h"
+#include "sound/movie.h"
+#include "graphics/drawcell.h"
 #include "save/skip.h"
 #include "save/ring.h"
 #include "save/slotsave.h"
 #include "save/stateimage.h"
 #include "script/compiler.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
@@ -53,7 +57,7 @@
 #include "text/pagewait.h"
 #include "text/render.h"
 #include "text/textfield.h"
-#include "app/ime.h"
+#include "input/ime.h"
 
 #include <cstring>
 
@@ -69,7 +73,26 @@ const char* const kArchiveNames[17] = {
     "Zam_Vo1.fpk", "Zam_Vo2.fpk", "Zam_Vo3.fpk", "Zam_Vo4.fpk", "Zam_Bgm.fpk",
 };
 
+// The seams by which a lower layer calls up (docs/layers.md), filled before anything runs.
+void APPinstallSeams() {
+    CMDbindHandlers();
+    EFXinstallKernels();
+    VMloadHook = SAVperformLoad;
+    DRAWsourceLock.enter = [](int32_t surface) {
+        const int32_t slot = MOVfindBySurface(surface);
+        if (slot >= 0) MOVenterLock(slot);
+        return slot;
+    };
+    DRAWsourceLock.leave = MOVleaveLock;
+    CELLfreedHook = [](int32_t i) {
+        CELLstopTask(i);
+        VMcontextFreed(i);
+    };
+    EXCcaptureThumbnailHook = SAVcaptureThumbnail;
+}
+
 void APPresetAll() {
+    APPinstallSeams();
     APPresetState();
     ENGresetState();
     FCLKreset();

@@ -43,4 +43,5 @@ extern APPhooksRec APPhooks;
 extern uint32_t APPframesRun;
 
 // Reset of all process-wide state the entry owns (tests start from here).
+void APPinstallSeams();  // called first by APPresetAll
 void APPresetAll();

@@ -1,7 +1,7 @@
 #include "app/modeswitch.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/desktop.h"
-#include "app/devices.h"
+#include "input/devices.h"
 #include "app/inputcmd.h"
 #include "app/window.h"
 #include "base/checked.h"
@@ -15,7 +15,6 @@
 #include "sound/movie.h"
 
 int32_t WINswitching;
-int32_t WINswitchingMode;
 
 namespace {
 

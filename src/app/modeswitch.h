@@ -5,9 +5,6 @@
 
 // 1 from the start of a switch until its completion was handled.
 extern int32_t WINswitching;
-// The surface layer's mode-switch flag for the same span: surfaces rebuilt by the
-// display keep their picture histories.
-extern int32_t WINswitchingMode;
 
 int32_t WINtoWindowed();
 int32_t WINtoFullscreen();

@@ -1,13 +1,14 @@
 #include "app/syscmd.h"
-#include "app/appstate.h"
-#include "app/frameclock.h"
+#include "base/appstate.h"
+#include "base/frameclock.h"
 #include "app/inputcmd.h"
 #include "app/modeswitch.h"
 #include "app/window.h"
 #include "base/checked.h"
 #include "platform/text.h"
-#include "script/interp.h"
-#include "script/regs.h"
+#include "save/ring.h"
+#include "vm/interp.h"
+#include "vm/regs.h"
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 #include "text/font.h"
@@ -18,7 +19,6 @@
 #include <string>
 
 ConfigSetRec ConfigSet[kConfigSets];
-int32_t CfgOptionBits;
 
 const int32_t kVolumeLevels[101] = {
     -10000, -6644, -5644, -5059, -4644, -4322, -4059, -3837, -3644, -3474,

@@ -12,8 +12,6 @@ struct ConfigSetRec {
 };
 constexpr int32_t kConfigSets = 4;
 extern ConfigSetRec ConfigSet[kConfigSets];
-// The option bits CfgCtrl stores beside variable 23 (read by the quick-save control).
-extern int32_t CfgOptionBits;
 // Percent level 0-100 -> hundredths of a decibel.
 extern const int32_t kVolumeLevels[101];
 

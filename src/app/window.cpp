@@ -1,11 +1,11 @@
 #include "app/window.h"
-#include "app/appstate.h"
-#include "app/buttons.h"
-#include "app/devices.h"
+#include "base/appstate.h"
+#include "input/buttons.h"
+#include "input/devices.h"
 #include "app/engine.h"
 #include "app/inputcmd.h"
 #include "app/modeswitch.h"
-#include "app/ime.h"
+#include "input/ime.h"
 #include "base/trace.h"
 #include "graphics/device.h"
 #include "graphics/present.h"
@@ -15,7 +15,6 @@
 #include "text/excmd.h"
 
 // "dada！！der": the two full-width exclamation marks are 0x81 0x49 in code page 932.
-const char kWindowTitle[] = "dada\x81\x49\x81\x49" "der";
 const char kWindowClass[] = "KESTREL_GAMES_CLASS";
 int32_t WINshutdowns;
 

@@ -1,9 +1,9 @@
 // The main window and its window procedure.
 #pragma once
 #include <cstdint>
+#include "base/appstate.h"
 #include "platform/platform.h"
 
-extern const char kWindowTitle[];   // "dada！！der" in code page 932
 extern const char kWindowClass[];   // "KESTREL_GAMES_CLASS"
 constexpr uint32_t WM_MODESWITCHED = 0x500;
 

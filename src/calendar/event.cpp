@@ -5,8 +5,8 @@
 #include "calendar/evtmap.h"
 #include "calendar/plan.h"
 #include "files/random.h"
-#include "script/interp.h"
-#include "script/regs.h"
+#include "vm/interp.h"
+#include "vm/regs.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 

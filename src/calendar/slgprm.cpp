@@ -4,7 +4,7 @@
 #include <cstring>
 #include "base/checked.h"
 #include "files/random.h"
-#include "script/regs.h"
+#include "vm/regs.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 

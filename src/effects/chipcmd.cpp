@@ -2,7 +2,7 @@
 #include "effects/chip.h"
 #include "effects/chipkind.h"
 #include "effects/chipview.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "script/vars.h"
 

@@ -3,7 +3,7 @@
 #include "base/checked.h"
 #include "effects/chip.h"
 #include "effects/chipview.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "files/fptrig.h"
 #include "files/random.h"
 #include "graphics/cell.h"

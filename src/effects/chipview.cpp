@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "base/checked.h"
 #include "effects/chip.h"
-#include "effects/matrix.h"
+#include "graphics/matrix.h"
 #include "files/fptrig.h"
 #include "graphics/cell.h"
 #include "graphics/view.h"

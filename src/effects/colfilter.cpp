@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "graphics/picture.h"
 #include "graphics/surface.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 
 namespace {

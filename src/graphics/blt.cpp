@@ -2,19 +2,7 @@
 #include <cstring>
 #include "base/checked.h"
 #include "base/work.h"
-#include "effects/blur.h"
-#include "effects/displace.h"
-#include "effects/fill.h"
-#include "effects/line.h"
-#include "effects/mask.h"
-#include "effects/maskrange.h"
-#include "effects/meshwarp.h"
-#include "effects/mosaic.h"
-#include "effects/multidraw.h"
-#include "effects/palmap.h"
-#include "effects/rasterdraw.h"
-#include "effects/rotate.h"
-#include "effects/wave.h"
+#include "graphics/fill.h"
 
 CellRec* BLTcurDraw;
 CellRec BLTdefaultDraw;
@@ -22,16 +10,14 @@ CellRec BLTdefaultDraw;
 #define K0 BLTdraw
 #define K8 BLTdrawScaled
 #define KD8 K0, K0, K0, K0, K0, K0, K0, K0
-// Slots 32 + m hold the extended kernels; modes without one of their own draw with BLTdraw.
-const BLTkernel BLTkernelsMMX[kKernelSlots] = {
+// Slots 32 + m hold the extended kernels, filled by the effects at start-up
+// (EFXinstallKernels); modes without one of their own draw with BLTdraw.
+BLTkernel BLTkernelsMMX[kKernelSlots] = {
     KD8, K8, K8, K8, K8, K8, K8, K8, K8, KD8, KD8,  // 0-31
-    BLTfill, BLTwave, BLTmaskAlpha, BLTrotate, K0, K0, BLTline, BLTpolyline,  // 32-39: modes 0, 1, 2, 3, 6, 7
-    K0, K0, K0, K0, K0, K0, K0, BLTmultiDraw,       // 40-47: mode 15 multi-draws
-    // 48-55: 17 halves, 18 displaces, 19 maps, 20 mosaic, 21 mesh warp, 22 raster table, 23 blur
-    K0, BLThalve, BLTdisplace, BLTpalette, BLTmosaic, BLTmeshWarp, BLTrasterTable, BLTblur,
-    K0, K0, K0, K0, K0, BLTnumber, K0, K0,          // 56-63: mode 29 numbers
-    K0, K0, BLTmaskRange, BLTmaskAlphaAt, K0, K0, K0, K0,  // 64-71: modes 34 and 35 mask
-    KD8,                                            // 72-79
+    BLTfill, K0, K0, K0, K0, K0, K0, K0,            // 32-39: mode 0 fills
+    KD8,                                            // 40-47
+    K0, BLThalve, K0, K0, K0, K0, K0, K0,           // 48-55: mode 17 halves
+    KD8, KD8, KD8,                                  // 56-79
 };
 #undef K0
 #undef K8

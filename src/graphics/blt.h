@@ -15,7 +15,7 @@ using BLTkernel = int32_t (*)(int32_t dstSurface, const Rectangle* dstRect, cons
 
 constexpr int32_t kKernelSlots = 80;
 constexpr int32_t kKernelExtBase = 32;   // slot of extended draw mode 0
-extern const BLTkernel BLTkernelsMMX[kKernelSlots];
+extern BLTkernel BLTkernelsMMX[kKernelSlots];
 extern const BLTkernel* BLTkernelTable;
 // The kernel in a slot of the table in use; a slot outside 0-79 gives BLTdraw.
 BLTkernel BLTkernelAt(int32_t slot);

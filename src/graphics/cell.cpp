@@ -2,8 +2,6 @@
 #include "base/work.h"
 #include <cstring>
 #include <new>
-#include "graphics/celltask.h"
-#include "script/interp.h"
 
 CellRec* CellTable[kCellTableSize];
 ClipTableRec ClipTable = {{{0, 0, 800, 600}}, 1};
@@ -30,6 +28,8 @@ void CELLsetDefaults(CellRec* c) {
     c->colourKey = 0xFFFFFF;
 }
 
+void (*CELLfreedHook)(int32_t i);
+
 CellRec* CELLallocContext(int32_t i) {
     if (i < 0 || i >= kCellTableSize) return nullptr;
     CELLfreeContext(i);
@@ -48,8 +48,7 @@ int32_t CELLfreeContext(int32_t i) {
     // left its picture on the page until something else changed there). Save-under
     // cells only keep a background; the main context is never drawn.
     if (i < kCellCount && c->overlayMode != 3 && (c->shown || c->dirty)) CellFreedMask |= c->groupMaskA;
-    CELLstopTask(i);
-    VMcontextFreed(i);
+    if (CELLfreedHook) CELLfreedHook(i);
     delete c;
     CellTable[i] = nullptr;
     return 0;

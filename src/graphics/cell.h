@@ -124,6 +124,10 @@ void CELLsetDefaults(CellRec* c);
 CellRec* CELLallocContext(int32_t i);
 // Ends the cell's task and frees its record; returns 0.
 int32_t CELLfreeContext(int32_t i);
+// Called with the number of a record about to be freed: the script machine ends the
+// task on it and forgets it as the running context (filled at start-up; unset, a record
+// goes without telling anyone, as when no script has run).
+extern void (*CELLfreedHook)(int32_t i);
 // Group mask A of the cells freed since the last drawn frame while they were shown or
 // had a change still to draw: the next frame redraws the page where they stood, as it
 // does for a changed cell. The compositor takes and clears it.

@@ -1,11 +1,11 @@
 #include "graphics/cellcmd.h"
 #include "base/checked.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
-#include "script/interp.h"
+#include "script/modeflags.h"
 #include "script/vmstack.h"
-#include "text/msgwin.h"
+#include "graphics/fill.h"
 
 #include <cstring>
 #include <limits>

@@ -1,9 +1,10 @@
 #include "graphics/device.h"
 #include <cstdlib>
 #include <new>
-#include "app/modeswitch.h"
 #include "graphics/present.h"
 #include "graphics/view.h"
+
+int32_t WINswitchingMode;
 
 DXGLdeviceRec DXGLdevice;
 int32_t UseConversion;

@@ -6,6 +6,11 @@
 #include "graphics/surface.h"
 #include "platform/platform.h"
 
+// The surface layer's mode-switch flag: 1 from the start of a switch between the modes
+// until its completion was handled; surfaces rebuilt by the display keep their picture
+// histories.
+extern int32_t WINswitchingMode;
+
 constexpr uint32_t kDevEmulation = 0x100;
 constexpr uint32_t kDevFullscreen = 0x4;
 

@@ -1,13 +1,12 @@
 #include "graphics/dispcmd.h"
-#include "app/buttons.h"
-#include "app/engine.h"
+#include "input/buttons.h"
+#include "graphics/page.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
 #include "graphics/drawcell.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"
-#include "script/interp.h"
+#include "script/modeflags.h"
 #include "script/vmstack.h"
 
 namespace {

@@ -1,9 +1,8 @@
 #include "graphics/drawcell.h"
 #include "base/checked.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
-#include "sound/movie.h"
 
 Rectangle LastDrawRect;
 
@@ -108,6 +107,8 @@ bool FRMprepareCell(int32_t dstSurface, int32_t cell, const Rectangle* clip, Cel
     return true;
 }
 
+DrawSourceLock DRAWsourceLock;
+
 static void drawPrepared(int32_t dstSurface, int32_t cell, const CellDrawArgs& a);
 
 void FRMdrawCell(int32_t dstSurface, int32_t cell, const Rectangle* clip) {
@@ -127,8 +128,7 @@ static void drawPrepared(int32_t dstSurface, int32_t cell, const CellDrawArgs& a
     CellRec* c = CellTable[cell];
     LastDrawRect = a.dst;
     BLTcurDraw = c;
-    const int32_t movie = MOVfindBySurface(c->srcSurface);
-    if (movie >= 0) MOVenterLock(movie);
+    const int32_t movie = DRAWsourceLock.enter ? DRAWsourceLock.enter(c->srcSurface) : -1;
     const Rectangle* bounds = a.haveSrcBounds ? &a.srcBounds : nullptr;
     if (c->extMode != 0) {
         // A handle of 0 (the pool was full) or one past the pool reads a zero record; a
@@ -142,6 +142,6 @@ static void drawPrepared(int32_t dstSurface, int32_t cell, const CellDrawArgs& a
         BLTkernelAt(a.kernelIndex)(dstSurface, &a.dst, &a.clip, a.dstWeights, c->srcSurface, &a.src, bounds,
                                    a.srcWeights, 0, 0, 0, nullptr, a.toneAdd, 0, c->colourKey);
     }
-    if (movie >= 0) MOVleaveLock(movie);
+    if (movie >= 0) DRAWsourceLock.leave(movie);
     BLTcurDraw = nullptr;
 }

@@ -7,6 +7,15 @@
 // Destination rectangle of the latest draw that reached its kernel.
 extern Rectangle LastDrawRect;
 
+// A surface a playing movie writes its frames into is locked while a cell draws from it:
+// enter gives the movie's slot locked, or -1; leave unlocks the slot enter gave. Filled
+// at start-up by the movies; unset, nothing is locked.
+struct DrawSourceLock {
+    int32_t (*enter)(int32_t surface);
+    void (*leave)(int32_t slot);
+};
+extern DrawSourceLock DRAWsourceLock;
+
 // clip: null for the destination's bounds. Cells that do not exist or whose
 // destination surface is missing are skipped.
 void FRMdrawCell(int32_t dstSurface, int32_t cell, const Rectangle* clip);

@@ -2,13 +2,13 @@
 #include "base/zero.h"
 #include <cstdlib>
 #include <cstring>
-#include "app/modeswitch.h"
+#include "files/registry.h"
+#include "graphics/device.h"
 #include "base/checked.h"
 #include "base/work.h"
 #include "files/fileapi.h"
 #include "graphics/surface.h"
 #include "platform/text.h"
-#include "save/registry.h"
 #include "script/debug.h"
 
 PicHistoryRec PicHistory;

@@ -1,7 +1,7 @@
 #include "graphics/present.h"
 #include <cstdlib>
 #include <cstring>
-#include "graphics/compose.h"
+#include "graphics/page.h"
 #include "graphics/device.h"
 
 int32_t ScreenShakeX, ScreenShakeY;

@@ -8,7 +8,7 @@
 #include "base/work.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "graphics/page.h"
 #include "graphics/picture.h"
 
 DXGLSurface* SurfaceTable[kSurfaceCount + 1];

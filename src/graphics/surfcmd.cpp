@@ -4,17 +4,14 @@
 #include "graphics/picture.h"
 #include "graphics/snapshot.h"
 #include "graphics/surface.h"
-#include "save/stateimage.h"
-#include "script/interp.h"
+#include "script/modeflags.h"
 #include "script/vmstack.h"
-#include "text/render.h"
 
 #include <cstring>
 
 namespace {
 constexpr int32_t kScriptSurfaces = 1000;
 constexpr int32_t kInitKeepsFrom = 994;  // SInit leaves the work surface and the cursor sheets
-constexpr int32_t kPrintValues = 16;
 
 // The history count of a surface after a load, as the index of its newest entry.
 int32_t newestEntry(int32_t surface) {
@@ -148,35 +145,4 @@ void SCopyR(VmToken* t) {
     const Rectangle sr{sx, sy, WRAPadd(sx, w), WRAPadd(sy, h)};
     const Rectangle dr{x, y, WRAPadd(x, w), WRAPadd(y, h)};
     DXGLblt(src, &sr, dst, &dr, 0xFFFFFFu);
-}
-
-void SPrintf(VmToken* t) {
-    int32_t surf = VMargIntOr(t, -1), a[12] = {};
-    for (int32_t& v : a) VMargInt(t, &v);
-    char format[1024] = "";
-    VMargStr(t, format);
-    VmToken values[kPrintValues];
-    int32_t n = 0;
-    while (n < kPrintValues && VMargsLeft(t)) VMargToken(t, &values[n++]);
-    if (VMreplayGuard()) return;
-    // The format is the script's: it goes to the engine's own bounded formatter, never
-    // to the C library's.
-    TXTprintEx(surf, 0, 0, a[2], a[3], a[0], a[1], 1, a[4], a[5], a[6], 1, a[7], a[8], a[9], a[10], a[11], format,
-               values, n);
-}
-
-void ScrSnap(VmToken* t) {
-    int32_t op = VMargIntOr(t, -1), surf = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t);
-    if (VMreplayGuard()) return;
-    switch (op) {
-        case 0: SnapshotSourceSurface = surf; break;
-        case 16:  // the state image's block then holds the page thumbnail, made or not
-            SNAPdownscale(PageThumbnail, surf, kThumbW, kThumbH, 2, 2);
-            std::memcpy(StateImage.thumbnail, PageThumbnail, kThumbBytes);
-            break;
-        case 17: SNAPdownscale(ViewThumbnail, surf, kThumbW, kThumbH, 2, 2); break;
-        case 32: SNAPblit(surf, x, y, PageThumbnail, kThumbW, kThumbH); break;
-        case 33: SNAPblit(surf, x, y, ViewThumbnail, kThumbW, kThumbH); break;
-        default: break;
-    }
 }

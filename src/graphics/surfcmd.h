@@ -18,5 +18,3 @@ void SErase(VmToken* t);
 void SFillR(VmToken* t);
 void SCopy(VmToken* t);
 void SCopyR(VmToken* t);
-void SPrintf(VmToken* t);
-void ScrSnap(VmToken* t);

@@ -1,7 +1,7 @@
 #include "graphics/view.h"
 #include <cmath>
 #include "base/checked.h"
-#include "effects/matrix.h"
+#include "graphics/matrix.h"
 
 ViewStateRec ViewState;
 

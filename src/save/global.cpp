@@ -4,54 +4,18 @@
 #include "files/mask.h"
 #include "platform/platform.h"
 #include "save/savename.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 
 #include <algorithm>
 #include <cstring>
 
-GlobalSaveRec GlobalSave;
-int32_t SAVglobalWriteEnabled;
 int32_t SAVglobalWrites;
 
 namespace {
-bool g_pending;
 bool g_failing;  // the last write failed and was reported; a retry failing again says nothing
-
-bool testBit(const uint32_t* words, int32_t n, int32_t count) {
-    return n >= 0 && n < count && ((words[n >> 5] >> (n & 31)) & 1);
-}
-void changeBit(uint32_t* words, int32_t n, bool on) {
-    if (on) words[n >> 5] |= 1u << (n & 31);
-    else words[n >> 5] &= ~(1u << (n & 31));
-    SAVwriteGlobal();
-}
 }  // namespace
-
-int32_t SAVtestGlobalFlag(int32_t n) { return testBit(GlobalSave.flags, n, kGlobalFlagCount); }
-void SAVsetGlobalFlag(int32_t n) {
-    if (n >= 0 && n < kGlobalFlagCount && !SAVtestGlobalFlag(n)) changeBit(GlobalSave.flags, n, true);
-}
-void SAVclearGlobalFlag(int32_t n) {
-    if (SAVtestGlobalFlag(n)) changeBit(GlobalSave.flags, n, false);
-}
-int32_t SAVgetGlobalValue(int32_t n) { return n >= 0 && n < kGlobalValueCount ? GlobalSave.values[n] : 0; }
-void SAVsetGlobalValue(int32_t n, int32_t v) {
-    if (n < 0 || n >= kGlobalValueCount || GlobalSave.values[n] == v) return;
-    GlobalSave.values[n] = v;
-    SAVwriteGlobal();
-}
-int32_t SAVtestReadFlag(int32_t page) { return testBit(GlobalSave.readFlags, page, kPageCount); }
-void SAVsetReadFlag(int32_t page) {
-    if (page >= 0 && page < kPageCount && !SAVtestReadFlag(page)) changeBit(GlobalSave.readFlags, page, true);
-}
-
-int32_t SAVwriteGlobal() {
-    if (!SAVglobalWriteEnabled) return 0;
-    g_pending = true;
-    return 1;
-}
 
 int32_t SAVencodeGlobal(uint8_t* out) {
     std::memset(out, 0, kGlobalFileSize);
@@ -79,7 +43,7 @@ int32_t SAVdecodeGlobal(const uint8_t* data, uint32_t size) {
 }
 
 int32_t SAVflushGlobal() {
-    if (!g_pending || !SAVglobalWriteEnabled) return 0;
+    if (!SAVglobalPending || !SAVglobalWriteEnabled) return 0;
     TRACE("SAVflushGlobal");
     uint8_t block[kGlobalFileSize];
     char path[kSavePathMax];
@@ -93,7 +57,7 @@ int32_t SAVflushGlobal() {
         return 0;
     }
     g_failing = false;
-    g_pending = false;
+    SAVglobalPending = false;
     SAVglobalWrites++;
     return 1;
 }
@@ -115,7 +79,7 @@ void SAVresetGlobal() {
     std::memset(&GlobalSave, 0, sizeof GlobalSave);
     SAVglobalWriteEnabled = 0;
     SAVglobalWrites = 0;
-    g_pending = false;
+    SAVglobalPending = false;
     g_failing = false;
 }
 

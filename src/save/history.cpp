@@ -1,16 +1,16 @@
 #include "save/history.h"
 #include "base/checked.h"
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "files/path.h"
 #include "graphics/cell.h"
 #include "save/global.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/pagetable.h"
 #include "save/registry.h"
 #include "save/ring.h"
 #include "save/skip.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
@@ -29,15 +29,9 @@ uint32_t PageStartOffset;
 uint32_t PageModeWord;
 int32_t HistoryCursor;
 int32_t ReplayPageCounter;
-int32_t PageReadState;
 int32_t PrevReadState = 1;
 int32_t AutoAdvanceTimer;
 int32_t SkipPageEndFlag;
-int32_t CurPageNumber = -1;
-uint32_t CurPageAttr;
-uint32_t PlateState;
-PageVoiceRec PageVoice = {-1, -1, -1, -1};
-int32_t PageVoiceSet;
 void (*PAGEcaptureHook)(uint32_t attributes);
 PageHookRec PageHook;
 
@@ -102,15 +96,6 @@ uint32_t firstOperandOffset(int32_t argc) {
     const int64_t next = VMoffsetOfPos(VmNextToken);
     const int64_t first = next - 8 - 8 * (int64_t)(argc < 0 ? 0 : argc);
     return first < 0 ? 0 : (uint32_t)first;
-}
-
-void clearButtons(uint32_t bits) {
-    InputMasks& m = InputState.cur;
-    m.held &= ~bits;
-    m.pressed &= ~bits;
-    m.released &= ~bits;
-    m.fastRepeat &= ~bits;
-    m.slowRepeat &= ~bits;
 }
 
 MsgWin* windowWithId(int32_t id, int32_t* index) {
@@ -195,17 +180,6 @@ void PAGEsetCurrent(int32_t id) {
     CurrentPageId = id;
     CurPageNumber = id == -1 ? -1 : (int32_t)((uint32_t)id & kPageNumberMask);
     CurPageAttr = PAGEattributes(CurPageNumber);
-}
-
-void PAGEunlatchKeys() {
-    if (VmModeFlags & MF_AUTOSTOP) {
-        VmModeFlags &= ~(MF_RUNNING | MF_AUTO | MF_AUTOREQ | MF_AUTOSTOP);
-        clearButtons(MsgKeyMasks[5]);
-    }
-    if (VmModeFlags & MF_SKIPSTOP) {
-        VmModeFlags &= ~(MF_RUNNING | MF_SKIP | MF_SKIPREQ | MF_SKIPSTOP);
-        clearButtons(MsgKeyMasks[3]);
-    }
 }
 
 void PAGEresetHistory() {

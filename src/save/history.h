@@ -5,6 +5,11 @@
 #pragma once
 #include <cstdint>
 
+// The page state the layers below read, which the page start sets: the read state and
+// what the text reads of the page.
+#include "sound/voice.h"
+#include "text/pagestate.h"
+
 struct VmToken;
 
 constexpr int32_t kHistoryMax = 10000;
@@ -21,23 +26,9 @@ extern uint32_t PageStartOffset;  // bytes from the code start to the page state
 extern uint32_t PageModeWord;     // ORed into every page's attributes
 extern int32_t HistoryCursor;     // index after the entry in view
 extern int32_t ReplayPageCounter; // continuation pages shown in the running replay
-extern int32_t PageReadState;     // the page in progress was read before (1) or not (0)
-extern int32_t PrevReadState;
+extern int32_t PrevReadState;     // PageReadState (sound/voice) of the page before
 extern int32_t AutoAdvanceTimer;  // time units waited in auto mode
 extern int32_t SkipPageEndFlag;   // a page ended in skip mode: the frame runs no more ticks
-
-// What the text layer reads of the page in progress: its number (-1 none; the kind bits
-// never reach it) and its page-table attributes.
-extern int32_t CurPageNumber;
-extern uint32_t CurPageAttr;
-// The name-plate state (set to 1 by a page start, continued by a continuation page).
-extern uint32_t PlateState;
-// The page's first voice, and whether one was set on this page.
-struct PageVoiceRec {
-    int32_t slot, character, number, volume;
-};
-extern PageVoiceRec PageVoice;
-extern int32_t PageVoiceSet;
 
 // Called by every page start outside a replay once the page is in the history, with
 // the page's attributes (the page mode word included): the state image's refresh. Null
@@ -55,9 +46,6 @@ extern PageHookRec PageHook;
 void PAGEsetHook(const char* script, const char* label);
 
 void PAGEsetCurrent(int32_t id);  // CurrentPageId and what the text layer reads of it
-// Clears a latched auto and skip key group: the modes they drive stop and their buttons
-// leave the five input words.
-void PAGEunlatchKeys();
 
 void PAGEresetHistory();
 

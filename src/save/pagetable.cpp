@@ -4,7 +4,7 @@
 #include "files/path.h"
 #include "save/registry.h"
 #include "script/cmdtable.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vmstack.h"
 

@@ -8,7 +8,7 @@
 #include "files/mask.h"
 #include "graphics/cell.h"
 #include "graphics/cellcmd.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/snapshot.h"
 #include "platform/platform.h"
 #include "save/history.h"
@@ -16,13 +16,13 @@
 #include "save/savename.h"
 #include "save/slotsave.h"
 #include "save/stateimage.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
-#include "app/syscmd.h"
 #include "sound/movie.h"
 
 int32_t RingNext, RingTop, RingSavedFlag;
+int32_t CfgOptionBits;
 
 namespace {
 // Physical storage; logical entry i lives at (g_base + i) % 50.

@@ -14,6 +14,9 @@ constexpr uint32_t kRingFileSize = 11688232;
 extern int32_t RingNext;        // the logical index the next push writes
 extern int32_t RingTop;         // the number of entries slot numbers address
 extern int32_t RingSavedFlag;   // 1 pushed on this page, -1 just loaded, 0 free to push
+// The option bits CfgCtrl stores beside variable 23 (read and set by the quick-save
+// control).
+extern int32_t CfgOptionBits;
 
 // The logical entry i (0 oldest) and its date (SYSTEMTIME layout); null out of range.
 SaveStateImage* SAVringEntry(int32_t i);

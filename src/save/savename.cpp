@@ -4,7 +4,7 @@
 #include "platform/hostfs.h"
 #include "platform/text.h"
 #include "script/debug.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "save/skip.h"
 #include "save/history.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/pagetable.h"
 #include "save/registry.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
@@ -13,11 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-int32_t ReplayContext = -1;
-int32_t ReplayWindowId;
-int32_t ReplayTargetIndex;
-int32_t ReplayPageKind;
 
 bool TXTisReplayTarget() { return VMreplayGuard() && ReplayPageCounter == ReplayTargetIndex; }
 

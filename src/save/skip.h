@@ -3,14 +3,13 @@
 // one; while that holds, guarded commands return after reading their arguments.
 #pragma once
 #include <cstdint>
+#include "script/modeflags.h"
+#include "text/pagestate.h"
 
 struct VmToken;
 
-// The replaying context (-1 none); bit 0x800 of the mode word says a replay runs.
-extern int32_t ReplayContext;
-extern int32_t ReplayWindowId;     // the message window the replay draws into
-extern int32_t ReplayTargetIndex;  // the text is the replay's target while the page counter equals it
-extern int32_t ReplayPageKind;     // the page kind the replayed history entry recorded
+// The replay's context is script/modeflags (bit 0x800 of the mode word says a replay runs);
+// its window, target and page kind are text/pagestate.
 
 // Selects colour table 5 on the replay's target page, else 3.
 void PAGEreplayPalette();

@@ -14,8 +14,8 @@
 #include "save/savename.h"
 #include "save/stateimage.h"
 #include "script/debug.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 
@@ -198,4 +198,20 @@ void IChgSaveReg(VmToken* t) {
     // A bound added: only variables inside the image's block are copied.
     const int64_t end = std::min<int64_t>((int64_t)first + count, kImageVars);
     for (int64_t n = first < 0 ? 0 : first; n < end; n++) StateImage.vars[n] = GlobalVars[n];
+}
+
+void ScrSnap(VmToken* t) {
+    int32_t op = VMargIntOr(t, -1), surf = VMargIntOr(t, -1), x = VMargIntOr(t), y = VMargIntOr(t);
+    if (VMreplayGuard()) return;
+    switch (op) {
+        case 0: SnapshotSourceSurface = surf; break;
+        case 16:  // the state image's block then holds the page thumbnail, made or not
+            SNAPdownscale(PageThumbnail, surf, kThumbW, kThumbH, 2, 2);
+            std::memcpy(StateImage.thumbnail, PageThumbnail, kThumbBytes);
+            break;
+        case 17: SNAPdownscale(ViewThumbnail, surf, kThumbW, kThumbH, 2, 2); break;
+        case 32: SNAPblit(surf, x, y, PageThumbnail, kThumbW, kThumbH); break;
+        case 33: SNAPblit(surf, x, y, ViewThumbnail, kThumbW, kThumbH); break;
+        default: break;
+    }
 }

@@ -42,3 +42,4 @@ void ILoadCall(VmToken* t);
 void IFileChk(VmToken* t);
 void ILoadReg(VmToken* t);
 void IChgSaveReg(VmToken* t);
+void ScrSnap(VmToken* t);

@@ -4,23 +4,23 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "base/checked.h"
 #include "effects/chip.h"
 #include "effects/chipview.h"
 #include "effects/colfilter.h"
-#include "graphics/celltask.h"
-#include "graphics/compose.h"
+#include "vm/celltask.h"
+#include "graphics/page.h"
 #include "graphics/surface.h"
 #include "save/global.h"
 #include "save/history.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/pagetable.h"
 #include "save/registry.h"
 #include "save/ring.h"
 #include "save/slotsave.h"
 #include "script/debug.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
@@ -482,7 +482,6 @@ void SAVresetStateImage() {
 
 void PAGEclearMusic() { std::memset(&CurrentMusic, 0, sizeof CurrentMusic); }
 
-int32_t MsgModeWord;
 Rectangle StateRestoreRect;
 
 void IMPlay(VmToken* t) {

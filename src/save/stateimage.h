@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "app/inputcmd.h"
 #include "calendar/event.h"
 #include "effects/chip.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/picture.h"
 #include "graphics/snapshot.h"
-#include "script/flow.h"
+#include "input/cursor.h"
+#include "vm/flow.h"
 #include "sound/sndcmd.h"
 #include "text/menu.h"
 #include "text/msgcmd.h"
@@ -126,8 +126,6 @@ void PAGEclearMusic();
 
 void SAVresetStateImage();
 
-// The no-wait word of the message windows: set only by a restore, saved at 105,576.
-extern int32_t MsgModeWord;
 // The area of the shown page a restore keeps in surface 997 (set only by a restore).
 extern Rectangle StateRestoreRect;
 // The most warm-up cycles a restored emitter runs (a bound added).

@@ -1,6 +1,6 @@
 #include "sound/ogg.h"
-#include "app/appinfo.h"
-#include "app/appstate.h"
+#include "base/appinfo.h"
+#include "base/appstate.h"
 #include "base/checked.h"
 #include "base/trace.h"
 #include "files/fpk.h"

@@ -3,8 +3,8 @@
 #include "base/checked.h"
 #include "base/trace.h"
 #include "files/random.h"
-#include "script/interp.h"
-#include "script/regs.h"
+#include "vm/interp.h"
+#include "vm/regs.h"
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 
@@ -17,6 +17,7 @@ int32_t VoiceFlag[kVoiceChars];
 int32_t VoiceFace[kVoiceChars];
 char NameTable[kVoiceChars * kNamesPerChar][kNameBytes];
 uint32_t SEKWaitWord;
+int32_t PageReadState;
 int32_t SEKWaitChannels[kVoiceSlots] = {-1, -1, -1, -1};
 SysVoiceEntry SysVoices[kSysVoiceChars][kSysVoiceIndexes];
 

@@ -26,6 +26,9 @@ const char* VOCname(int32_t entry);
 // The page end's voice wait: bit 0 on pages not read before, bit 1 on pages read; the
 // channels of the four voice slots (-1 none).
 extern uint32_t SEKWaitWord;
+// The page in progress was read before (1) or not (0): it picks the wait bit (and the
+// message options). The page start sets it.
+extern int32_t PageReadState;
 extern int32_t SEKWaitChannels[kVoiceSlots];
 
 // System voices: 256 characters x 16 indexes. Entry (c, 0) is never defined: its

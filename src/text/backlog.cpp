@@ -1,10 +1,10 @@
 #include "text/backlog.h"
 
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
-#include "save/global.h"
+#include "input/globalsave.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"

@@ -2,15 +2,14 @@
 
 #include <cstring>
 
-#include "app/buttons.h"
-#include "app/inputcmd.h"
+#include "input/buttons.h"
+#include "input/cursor.h"
 #include "base/trace.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
-#include "save/global.h"
-#include "save/ring.h"
-#include "script/interp.h"
+#include "graphics/page.h"
+#include "input/globalsave.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "sound/movie.h"
@@ -22,6 +21,7 @@ int32_t ExCmdDefs[kExcMenus][kExcItems][kExcWords];
 uint32_t ExCmdQueue[kExcQueueSize];
 int32_t ExCmdQueueCount;
 int32_t ExitVoiceCharacter;
+int32_t (*EXCcaptureThumbnailHook)();
 
 namespace {
 
@@ -259,7 +259,7 @@ void carryOut(uint32_t req) {
             closeFrom(m);
             break;
         case kExcThumbnailJump:
-            SAVcaptureThumbnail();
+            if (EXCcaptureThumbnailHook) EXCcaptureThumbnailHook();
             VmRequests |= 1u << 25;
             closeFrom(m);
             break;

@@ -39,6 +39,9 @@ extern int32_t ExCmdDefs[kExcMenus][kExcItems][kExcWords];
 extern uint32_t ExCmdQueue[kExcQueueSize];
 extern int32_t ExCmdQueueCount;
 extern int32_t ExitVoiceCharacter;  // the voice engine shut-down plays (code 241)
+// Code 242 takes the page's thumbnail for the memory save through it (filled at
+// start-up with the save layer's capture); unset, the jump goes on without a new one.
+extern int32_t (*EXCcaptureThumbnailHook)();
 
 // The one entry to the queue and the definitions (ops 0, 1, 2, 16-21). A request belongs
 // to menu m when its menu byte is m; with m < 0 every request belongs.

@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/textedit.h"
+#include "input/textedit.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
-#include "graphics/celltask.h"
+#include "vm/celltask.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"
 #include "platform/text.h"
-#include "save/global.h"
-#include "save/history.h"
-#include "save/modeflags.h"
-#include "script/interp.h"
+#include "input/globalsave.h"
+#include "text/pagestate.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/buttons.h"
-#include "app/inputcmd.h"
+#include "input/buttons.h"
+#include "input/cursor.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "sound/sndcmd.h"
 #include "text/msgcmd.h"

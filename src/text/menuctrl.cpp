@@ -1,12 +1,12 @@
 // The menu records and the MenuCtrl command that fills them word by word.
 #include "text/menuctrl.h"
 #include "base/zero.h"
-#include "app/appstate.h"
-#include "app/buttons.h"
-#include "app/devices.h"
+#include "base/appstate.h"
+#include "input/buttons.h"
+#include "input/devices.h"
 #include "base/checked.h"
-#include "script/interp.h"
-#include "script/regs.h"
+#include "vm/interp.h"
+#include "vm/regs.h"
 #include "script/vmstack.h"
 
 #include <cstring>

@@ -1,14 +1,14 @@
 // The menu engine's tick: the pointer while a script owns it, the menus' input view
 // (the tick's or a generated one), menu tasks, held cells, hit tests, hover, triggers
 // and item actions, and the items' display frames.
-#include "app/buttons.h"
-#include "app/ime.h"
-#include "app/inputcmd.h"
+#include "input/buttons.h"
+#include "input/ime.h"
+#include "input/cursor.h"
 #include "base/checked.h"
 #include "base/trace.h"
 #include "files/fptrig.h"
 #include "graphics/cell.h"
-#include "graphics/celltask.h"
+#include "vm/celltask.h"
 #include "graphics/dispcmd.h"
 #include "graphics/surface.h"
 #include "script/vars.h"

@@ -2,16 +2,15 @@
 
 #include <cstring>
 
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
 #include "platform/text.h"
-#include "save/history.h"
-#include "save/modeflags.h"
-#include "save/skip.h"
-#include "save/stateimage.h"
-#include "script/interp.h"
+#include "text/pagestate.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
+#include "sound/voice.h"
 #include "text/msgcmd.h"
 #include "text/msgwin.h"
 #include "text/render.h"
@@ -115,7 +114,7 @@ void MSWfillKey(const CellRec* cell, int64_t left, int64_t top, int64_t right, i
     if (r.left < r.right && r.top < r.bottom) DXGLfillRect(cell->srcSurface, &r, cell->colourKey);
 }
 
-bool MSWinReplay() { return (VmModeFlags & MF_REPLAY) && ReplayContext == VmRunningContext; }
+bool MSWinReplay() { return VMreplayGuard(); }
 
 void MSWtagPreamble() {
     if (MSWinReplay()) return;

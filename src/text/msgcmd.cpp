@@ -3,22 +3,17 @@
 #include <cstring>
 
 #include "graphics/cell.h"
-#include "graphics/compose.h"
-#include "save/global.h"
-#include "save/history.h"
-#include "save/modeflags.h"
-#include "script/interp.h"
+#include "graphics/page.h"
+#include "input/globalsave.h"
+#include "text/pagestate.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "sound/voice.h"
 #include "text/msgwin.h"
 #include "text/pagewait.h"
 #include "text/render.h"
 
-uint32_t MsgKeyMasks[6] = {0xA010, 0xA010, 0x8000, 0xA03F, 0x2000, 0xA03F};
-uint32_t MsgKeyEnable = 0xCF;
-MsgHideRec MsgHide;
-uint32_t& HiddenState = MsgHide.hiddenState;
-uint32_t& CursorHide = MsgHide.cursorHide;
 int32_t SavedSmoothOff;
 MsgOptionSet MsgOptions[2];
 Rectangle ReplayPageRects[kReplayPages][2];

@@ -2,19 +2,18 @@
 
 #include <cstring>
 
-#include "effects/fill.h"
+#include "graphics/fill.h"
 #include "graphics/cell.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "text/font.h"
 
 MsgWin MsgWinTable[kMsgWinCount];
 MsgWin* CurMsgWin;
 int32_t CurMsgWinId;
+int32_t MsgModeWord;
 int32_t TextSize;
 int32_t TextSizeSetting;
-int32_t SmoothOff;
-int32_t SmoothOffSetting;
 
 int32_t& MSWface(MsgWin* w, int32_t k, int32_t set) {
     static int32_t none;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "graphics/fill.h"
 
 struct VmToken;
 struct CellRec;
@@ -190,10 +191,11 @@ int32_t& MSWface(MsgWin* w, int32_t k, int32_t set);
 extern MsgWin* CurMsgWin;
 extern int32_t CurMsgWinId;
 
+// The no-wait word of the message windows: set only by a restore, saved at 105,576.
+extern int32_t MsgModeWord;
+
 extern int32_t TextSize;          // font-size base for negative font indexes
 extern int32_t TextSizeSetting;   // the player's text-size choice
-extern int32_t SmoothOff;         // 1: the drawing in effect is single size (no halving)
-extern int32_t SmoothOffSetting;  // 1 when the smoothing option is off
 
 // Every text command starts here: the window of the running context's msgWindow (an
 // index from a save outside 0-31 reads window 0).

@@ -4,7 +4,7 @@
 #include "graphics/cell.h"
 #include "graphics/dispcmd.h"
 #include "graphics/surface.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 #include "text/menu.h"

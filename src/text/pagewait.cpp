@@ -3,15 +3,13 @@
 #include <climits>
 #include <cstring>
 
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "base/checked.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
-#include "save/history.h"
-#include "save/modeflags.h"
-#include "save/skip.h"
-#include "save/stateimage.h"
-#include "script/interp.h"
+#include "text/pagestate.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "sound/voice.h"
 #include "text/font.h"

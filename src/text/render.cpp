@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/textedit.h"
+#include "input/textedit.h"
 #include "base/checked.h"
-#include "effects/fill.h"
+#include "graphics/fill.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "platform/text.h"
 #include "script/format.h"
+#include "script/modeflags.h"
+#include "script/vmstack.h"
 #include "text/font.h"
 #include "text/msgblock.h"
 #include "text/msgwin.h"
@@ -185,6 +187,7 @@ void TXTresetPalette() {
 void TXTreset() {
     TXTresetPalette();
     std::memset(TextExtentBoxes, 0, sizeof TextExtentBoxes);
+    std::memset(ReplayOffsetA, 0, sizeof ReplayOffsetA);
     std::memset(ReplayOffsetB, 0, sizeof ReplayOffsetB);
 }
 
@@ -505,4 +508,23 @@ int32_t TXTprintEx(int32_t dst, int32_t x, int32_t y, int32_t dstX, int32_t dstY
     FMTtokens(text, sizeof text, format ? format : "", values, count);
     return printText(dst, x, y, dstX, dstY, width, height, asCell, font, advance, lineH, supersample, colour,
                      outlineFirst, outlineLast, shadowColour, backColour, text);
+}
+
+// ---------------------------------------------------------------- commands
+
+constexpr int32_t kPrintValues = 16;
+
+void SPrintf(VmToken* t) {
+    int32_t surf = VMargIntOr(t, -1), a[12] = {};
+    for (int32_t& v : a) VMargInt(t, &v);
+    char format[1024] = "";
+    VMargStr(t, format);
+    VmToken values[kPrintValues];
+    int32_t n = 0;
+    while (n < kPrintValues && VMargsLeft(t)) VMargToken(t, &values[n++]);
+    if (VMreplayGuard()) return;
+    // The format is the script's: it goes to the engine's own bounded formatter, never
+    // to the C library's.
+    TXTprintEx(surf, 0, 0, a[2], a[3], a[0], a[1], 1, a[4], a[5], a[6], 1, a[7], a[8], a[9], a[10], a[11], format,
+               values, n);
 }

@@ -54,4 +54,6 @@ int32_t TXTprintEx(int32_t dst, int32_t x, int32_t y, int32_t dstX, int32_t dstY
                    int32_t outlineFirst, int32_t outlineLast, int32_t shadowColour, int32_t backColour,
                    const char* format, const VmToken* values, int32_t count);
 
+void SPrintf(VmToken* t);
+
 void TXTreset();  // start-up and tests: palettes, boxes, names

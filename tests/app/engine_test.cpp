@@ -1,21 +1,22 @@
-#include "app/appstate.h"
+#include "text/font.h"
+#include "base/appstate.h"
 #include "app/engine.h"
 #include "app/entry.h"
-#include "app/frameclock.h"
-#include "app/buttons.h"
+#include "base/frameclock.h"
+#include "input/buttons.h"
 #include "app/inputcmd.h"
-#include "app/ime.h"
+#include "input/ime.h"
 #include "app/window.h"
 #include "base/trace.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/device.h"
 #include "graphics/surface.h"
 #include "platform/headless/headless.h"
 #include "save/global.h"
 #include "save/history.h"
 #include "save/ring.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "sound/dsl.h"
 #include "sound/sndcmd.h"
@@ -49,6 +50,7 @@ protected:
     // The main context runs this source as its start script.
     void startScript(const char* source) {
         VMstartup();
+        FNTsetup();
         ASSERT_NE(loadSource("_system", source), 0);
         ASSERT_EQ(VMstartScript("_system.gks"), 1);
     }

@@ -1,4 +1,4 @@
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/entry.h"
 #include "app/window.h"
 #include "graphics/device.h"

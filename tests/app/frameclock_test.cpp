@@ -1,6 +1,7 @@
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/entry.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
+#include "app/engine.h"
 #include "platform/headless/headless.h"
 #include "harness.h"
 

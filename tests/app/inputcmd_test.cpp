@@ -1,15 +1,15 @@
 // The input and cursor commands: cursor search and loading, the cursor rule, the saved
 // cursor block and the key commands.
-#include "app/appstate.h"
-#include "app/buttons.h"
-#include "app/devices.h"
+#include "base/appstate.h"
+#include "input/buttons.h"
+#include "input/devices.h"
 #include "app/entry.h"
 #include "app/inputcmd.h"
 #include "files/fpk.h"
 #include "platform/headless/headless.h"
 #include "platform/hostfs.h"
 #include "save/global.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "script/vars.h"
 #include "text/menuctrl.h"
@@ -18,7 +18,7 @@
 #include "cursorfix.h"
 #include "harness.h"
 #include "scripts.h"
-#include "script/flow.h"
+#include "vm/flow.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The window procedure and the windowed/fullscreen switch, through scripted headless
 // events and the real message queue.
-#include "app/appstate.h"
-#include "app/buttons.h"
-#include "app/devices.h"
+#include "base/appstate.h"
+#include "input/buttons.h"
+#include "input/devices.h"
 #include "app/engine.h"
 #include "app/entry.h"
 #include "app/modeswitch.h"

@@ -10,7 +10,7 @@
 #include "calendar/event.h"
 #include "cmdcall.h"
 #include "files/random.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
 #include "script/vars.h"
 
@@ -388,8 +388,11 @@ TEST_F(Evt, DatesWrittenWithEveryMaskReadBackTheSame) {
                                     d.wMilliseconds};
             for (int32_t b = 0; b < 8; b++) EXPECT_EQ(got[b], want[b]) << "field of bit " << b;
             n = kVar;
-            for (int32_t b = 0; b < 8; b++)
-                if (mask & 1 << b) EXPECT_EQ(GlobalVars[n++], want[b]) << "read-back of bit " << b;
+            for (int32_t b = 0; b < 8; b++) {
+                if (mask & 1 << b) {
+                    EXPECT_EQ(GlobalVars[n++], want[b]) << "read-back of bit " << b;
+                }
+            }
         }
 }
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 #include "save/stateimage.h"
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "calendar/event.h"
 #include "calendar/evtmap.h"
 #include "cmdcall.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "files/random.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"

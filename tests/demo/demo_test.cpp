@@ -22,7 +22,7 @@
 #include "platform/text.h"
 #include "graphics/picdecode.h"
 #include "save/history.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/ring.h"
 #include "save/slotsave.h"
 #include "save/stateimage.h"

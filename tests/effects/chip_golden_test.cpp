@@ -3,7 +3,7 @@
 // KESTREL_UPDATE_GOLDEN=1 rewrites the pictures.
 #include <gtest/gtest.h>
 #include <cmath>
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/engine.h"
 #include "cmdcall.h"
 #include "effects/chip.h"

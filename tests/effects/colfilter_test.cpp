@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "app/modeswitch.h"
+#include "graphics/device.h"
 #include "cmdcall.h"
 #include "effects/colfilter.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // compositor, and the parameter record that stays with a cell across mode changes.
 #include <gtest/gtest.h>
 #include "cmdcall.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include "cmdcall.h"
 #include "effects/efftable.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"

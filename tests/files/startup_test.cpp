@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "files/fileapi.h"
 #include "files/fpk.h"
 #include "files/mask.h"

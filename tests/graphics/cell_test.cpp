@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 #include <vector>
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/blt.h"
 #include "graphics/cell.h"
 #include "graphics/drawcell.h"

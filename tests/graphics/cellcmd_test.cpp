@@ -2,11 +2,11 @@
 // gives the record before, the fields the command must change, the dirty flag and
 // the status; every other byte of the record must stay as it was.
 #include "save/stateimage.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
 #include "graphics/cellcmd.h"
 #include "graphics/surface.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
 #include "script/scrcache.h"
 #include "script/vars.h"

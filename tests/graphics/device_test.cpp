@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/entry.h"
 #include "app/modeswitch.h"
 #include "app/window.h"

@@ -1,7 +1,7 @@
 // Golden images: fixture games run headless for a number of frames; the screen must
 // equal the picture in tests/golden exactly. KESTREL_UPDATE_GOLDEN=1 rewrites them.
 #include "app/entry.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/finish.h"
 #include "graphics/picdecode.h"
 #include "graphics/snapshot.h"

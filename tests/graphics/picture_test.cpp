@@ -9,6 +9,7 @@
 #include "save/stateimage.h"
 #include "savewriter.h"
 #include "app/modeswitch.h"
+#include "graphics/device.h"
 #include "base/work.h"
 #include "graphics/picture.h"
 #include "graphics/surface.h"

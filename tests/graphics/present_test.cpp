@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <vector>
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/entry.h"
 #include "app/window.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/device.h"
 #include "graphics/present.h"
 #include "graphics/surface.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "graphics/blt.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/surface.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "harness.h"
 #include "picwriter.h"
 #include "platform/platform.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
 #include "save/stateimage.h"
 #include "save/stateimage.h"

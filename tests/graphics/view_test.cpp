@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
-#include "effects/matrix.h"
+#include "graphics/matrix.h"
 #include "graphics/surface.h"
 #include "graphics/view.h"
 

@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 #include "platform/feed.h"
 #include "platform/sdl/sdlkeys.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/entry.h"
 #include "harness.h"
 

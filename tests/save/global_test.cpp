@@ -9,7 +9,7 @@
 #include "savewriter.h"
 #include "files/mask.h"
 #include "platform/platform.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "script/vars.h"
 
 #include <gtest/gtest.h>

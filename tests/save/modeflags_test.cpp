@@ -1,4 +1,4 @@
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "cmdcall.h"
 #include "scripts.h"
 #include "save/pagetable.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
 

@@ -13,8 +13,8 @@
 #include "app/entry.h"
 #include "graphics/cell.h"
 #include "graphics/picture.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The fixture games of tests/games, run by the headless harness until they quit.
 #include "graphics/cell.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "app/entry.h"
 #include "harness.h"

@@ -4,8 +4,8 @@
 // budget must leave the same state after every tick whichever way runs.
 #include "graphics/cell.h"
 #include "script/cmdtable.h"
-#include "script/flow.h"
-#include "script/interp.h"
+#include "vm/flow.h"
+#include "vm/interp.h"
 #include "script/quick.h"
 #include "script/scrcache.h"
 #include "script/vars.h"

@@ -2,7 +2,7 @@
 // decibel units, resampling, sample-exact loops, one-shots played again, channel checks
 // and the --audio capture of a whole run.
 #include "soundfix.h"
-#include "app/frameclock.h"
+#include "base/frameclock.h"
 #include "harness.h"
 
 #include <cmath>

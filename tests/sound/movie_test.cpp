@@ -3,7 +3,7 @@
 #include "sound/movie.h"
 #include "files/fpk.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "script/vars.h"
 #include "sound/sndcmd.h"
 #include "cmdcall.h"

@@ -1,11 +1,11 @@
 // Movies played through FFmpeg in the headless backend: generated MPEG-1 system
 // streams played to their end, their sound in the mixer, their windows on the screen,
 // seeking, rebuilding around a suspend and a display switch, and refused containers.
-#include "app/appstate.h"
-#include "app/devices.h"
+#include "base/appstate.h"
+#include "input/devices.h"
 #include "app/entry.h"
 #include "files/fpk.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "platform/headless/headless.h"
 #include "sound/dsl.h"
 #include "sound/movie.h"

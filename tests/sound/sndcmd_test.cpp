@@ -4,7 +4,7 @@
 #include "savewriter.h"
 #include "base/checked.h"
 #include "save/stateimage.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "script/vars.h"
 #include "sound/dsl.h"
 #include "sound/ogg.h"

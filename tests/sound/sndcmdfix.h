@@ -2,7 +2,7 @@
 // (HARNopenDisplay), the channel layer started and a fresh game folder; the sound
 // commands' tests also start the Ogg layer.
 #pragma once
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "sound/dsl.h"
 #include "sound/ogg.h"
 #include "fixtures.h"

@@ -2,7 +2,7 @@
 // decoded whole, the fallback cascade, the music kept or restarted, the format switch
 // and the voice waits.
 #include "savewriter.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "base/checked.h"
 #include "platform/platform.h"
 #include "save/history.h"

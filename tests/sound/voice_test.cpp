@@ -1,7 +1,7 @@
 // The voice tables, the name table, the voice-wait word and the system voices with
 // their weighted pick.
 #include "files/random.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "script/vars.h"
 #include "sound/dsl.h"
 #include "sound/ogg.h"

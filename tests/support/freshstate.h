@@ -3,3 +3,6 @@
 #pragma once
 
 void FRESHresetAll();
+// The same for a test program of the lowest layers alone (platform, base and files),
+// which links nothing above them.
+void FRESHresetLower();

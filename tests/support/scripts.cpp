@@ -1,5 +1,6 @@
+#include "text/font.h"
 #include "scripts.h"
-#include "app/appstate.h"
+#include "base/appstate.h"
 #include "app/entry.h"
 #include "cmdcall.h"
 #include "graphics/cell.h"
@@ -7,7 +8,7 @@
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/cmdtable.h"
 #include "script/compiler.h"
 #include "script/vars.h"
@@ -141,6 +142,7 @@ bool startGame(const std::string& dir) {
     PLTsetGameFolder(dir.c_str());
     AppState.drawing = 1;
     VMstartup();
+    FNTsetup();
     return VMstartScript("_system.gks") == 1;
 }
 
@@ -165,10 +167,12 @@ void runImageAsStart(const uint8_t* data, size_t size, uint32_t budget, int32_t 
     VmTickBudget = budget;
     if (SCRloadImage(-1, "_system.gks", data, size)) {
         VMstartup();
+        FNTsetup();
         if (VMstartScript("_system.gks"))
             for (int32_t tick = 0; tick < ticks && !runTicks(1); tick++)
                 if (afterTick) afterTick();
         VMshutdown();
+        FNTrelease();
     }
     if (afterTick) afterTick();
     VmTickBudget = saved;

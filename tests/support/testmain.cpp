@@ -7,7 +7,13 @@
 namespace {
 class FreshTables : public testing::EmptyTestEventListener {
     // Before the fixture is made, so that its constructor and SetUp see fresh tables too.
-    void OnTestStart(const testing::TestInfo&) override { FRESHresetAll(); }
+    void OnTestStart(const testing::TestInfo&) override {
+#ifdef KESTREL_TEST_LOWER
+        FRESHresetLower();
+#else
+        FRESHresetAll();
+#endif
+    }
 };
 }  // namespace
 

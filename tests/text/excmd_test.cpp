@@ -5,22 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
-#include "app/appstate.h"
-#include "app/buttons.h"
+#include "base/appstate.h"
+#include "input/buttons.h"
 #include "app/entry.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "cmdcall.h"
-#include "effects/extprm.h"
+#include "graphics/extprm.h"
 #include "graphics/cell.h"
-#include "graphics/compose.h"
+#include "frame/compose.h"
 #include "graphics/drawcell.h"
 #include "graphics/surface.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "text/menu.h"
 #include "text/msgcmd.h"
@@ -193,11 +194,16 @@ TEST_F(Popup, CloseRequestsFromAMenuUp) {
     EXPECT_FALSE(isOpen(5));
     EXPECT_EQ(GlobalVars[10], 1);
     EXPECT_EQ(ExitVoiceCharacter, 4);
-    // Code 242 fires forced-jump trigger bit 25; 240 from menu 0 closes the rest.
+    // Code 242 takes the page's thumbnail for the memory save and fires forced-jump
+    // trigger bit 25; 240 from menu 0 closes the rest.
     GlobalVars[10] = 0;
     VmRequests = 0;
     setQueue({req(kExcThumbnailJump, 9)});
+    HarnessTrace trace;
+    trace.start();
     EXCprocess();
+    trace.stop();
+    EXPECT_EQ(std::count(trace.names.begin(), trace.names.end(), "SAVcaptureThumbnail"), 1);
     EXPECT_EQ(VmRequests, 1u << 25);
     setQueue({req(kExcCloseFrom, 0)});
     EXCprocess();

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appstate.h"
-#include "app/buttons.h"
+#include "base/appstate.h"
+#include "input/buttons.h"
 #include "app/entry.h"
-#include "app/inputcmd.h"
+#include "input/cursor.h"
 #include "cmdcall.h"
 #include "graphics/cell.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
-#include "save/modeflags.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
 #include "script/vars.h"
 #include "script/vmstack.h"

@@ -1,7 +1,7 @@
 // The configurable menus: the records MenuCtrl fills, and the tick that hit-tests,
 // fires triggers, animates frames, moves the pointer and generates input.
-#include "app/buttons.h"
-#include "app/devices.h"
+#include "input/buttons.h"
+#include "input/devices.h"
 #include "cmdcall.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"

@@ -3,8 +3,8 @@
 // registers and locals, and the replay's window.
 #include "textfix.h"
 
-#include "save/modeflags.h"
-#include "script/interp.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "text/msgblock.h"
 #include "cmdcall.h"

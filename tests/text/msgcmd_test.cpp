@@ -5,9 +5,9 @@
 
 #include "app/entry.h"
 #include "cmdcall.h"
-#include "graphics/compose.h"
-#include "save/modeflags.h"
-#include "script/interp.h"
+#include "frame/compose.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "sound/voice.h"
 #include "text/pagewait.h"
 

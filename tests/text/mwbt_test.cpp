@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "app/entry.h"
 #include "cmdcall.h"
 #include "graphics/cell.h"

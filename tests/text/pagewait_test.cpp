@@ -3,8 +3,8 @@
 // the tick counts of \t and \tk.
 #include "textfix.h"
 
-#include "save/modeflags.h"
-#include "script/interp.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "text/pagewait.h"
 #include "cmdcall.h"
 #include "sound/voice.h"

@@ -4,9 +4,9 @@
 #include "textfix.h"
 
 #include "cmdcall.h"
-#include "graphics/celltask.h"
-#include "save/modeflags.h"
-#include "script/interp.h"
+#include "vm/celltask.h"
+#include "script/modeflags.h"
+#include "vm/interp.h"
 #include "script/vmstack.h"
 #include "sound/voice.h"
 #include "text/facetags.h"

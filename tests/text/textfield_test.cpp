@@ -1,11 +1,11 @@
 // The text-entry fields: insertion at the caret within the maximum length, caret keys
 // over wrapped lines, finishing keys by mode, the IMMCtrl ops, the drawn field and the
 // key that commits a composition.
-#include "app/appstate.h"
-#include "app/buttons.h"
-#include "app/devices.h"
+#include "base/appstate.h"
+#include "input/buttons.h"
+#include "input/devices.h"
 #include "app/engine.h"
-#include "app/ime.h"
+#include "input/ime.h"
 #include "cmdcall.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
@@ -13,7 +13,7 @@
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "platform/text.h"
-#include "script/interp.h"
+#include "vm/interp.h"
 #include "script/vars.h"
 #include "scripts.h"
 #include "text/font.h"
@@ -287,6 +287,7 @@ TEST_F(Fields, KeyThatCommitsACompositionDoesNotFinishTheField) {
     EngineState.quietRequest = 0;
     INPinit(AppState.mainWindow);
     VMstartup();
+    FNTsetup();
     ASSERT_NE(loadSource("_system",
                          ":Start\nIMMCtrl 60, 128, 0, 20, 100, 40, 0, 0, 1, 16, 16, 0, 0\n"
                          "IMMCtrl 60, 17, 1\nIMMCtrl 60, 49, 1\nIMMCtrl 60, 145, 0\n"

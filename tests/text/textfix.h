@@ -1,7 +1,7 @@
 // A message window for the text statement tests: a started game whose script is given,
 // cell 5 showing surface 3 as window id 5, and the recording fonts counting glyphs.
 #pragma once
-#include "app/buttons.h"
+#include "input/buttons.h"
 #include "app/entry.h"
 #include "fontrec.h"
 #include "graphics/cell.h"
@@ -15,7 +15,7 @@
 #include "text/render.h"
 #include "save/global.h"
 #include "save/history.h"
-#include "save/modeflags.h"
+#include "script/modeflags.h"
 #include "save/skip.h"
 #include "save/stateimage.h"
 
