@@ -16,7 +16,7 @@ struct PageVoiceRec {
 extern PageVoiceRec PageVoice;
 extern int32_t PageVoiceSet;
 
-// The running replay (its context is save/skip's ReplayContext).
+// The running replay (its context is ReplayContext, script/modeflags).
 extern int32_t ReplayWindowId;     // the message window the replay draws into
 extern int32_t ReplayTargetIndex;  // the text is the replay's target while the page counter equals it
 extern int32_t ReplayPageKind;     // the page kind the replayed history entry recorded
