@@ -8,6 +8,7 @@
 
 InputStateRec InputState;
 InputMasks InputSpent;
+uint32_t INPtickCount;
 MouseStateRec MouseState;
 int32_t INPcurrentClears;
 
@@ -272,6 +273,7 @@ void INPresetRepeat() {
 void INPresetState() {
     InputState = InputStateRec{};
     InputSpent = InputMasks{};
+    INPtickCount = 0;
     MouseState = MouseStateRec{};
     VmInput = VmInputView{};
     INPcurrentClears = 0;
@@ -286,6 +288,7 @@ void INPtick() {
     INPpoll();
     INPgetMouseState(&MouseState);
     InputSpent = InputMasks{};
+    INPtickCount++;
     s.prev = s.cur;
     s.prevUnfiltered = s.unfiltered;
 

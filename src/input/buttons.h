@@ -26,6 +26,9 @@ extern InputStateRec InputState;
 // set (held stays empty): what the tick brought before a menu spent it. Empty again at the
 // next tick and after every INPclearTriggers of the current set.
 extern InputMasks InputSpent;
+// The ticks INPtick began: a command waiting from one tick to the next can tell it was
+// already waiting when this tick began.
+extern uint32_t INPtickCount;
 extern MouseStateRec MouseState;
 
 uint32_t INPbuttonsOn(uint16_t table);

@@ -12,8 +12,8 @@
 #include "text/msgcmd.h"
 #include "text/msgwin.h"
 
-ButtonMenuSet MenuSet{{}, 0, -1};
-ButtonMenuSet SMenuSet{{}, 0, -1};
+ButtonMenuSet MenuSet{{}, 0, -1, 0};
+ButtonMenuSet SMenuSet{{}, 0, -1, 0};
 
 namespace {
 
@@ -101,6 +101,11 @@ void runTick(ButtonMenuSet& m, bool smenu, int32_t count, int32_t var, int32_t f
         finish(-1, clicked);
     };
 
+    const bool openBefore = m.started && m.waitTick + 1 == INPtickCount;
+    auto wait = [&]() {
+        m.waitTick = INPtickCount;
+        VmStatus |= VS_REPEAT | VS_YIELD;
+    };
     if (!m.started) {
         for (int32_t k = 0; k < m.b.companionCount && k < kMenuCompanionMax; k++)
             if (CellRec* c = CELLget(m.b.companion[k])) c->dirty = 1;
@@ -131,11 +136,20 @@ void runTick(ButtonMenuSet& m, bool smenu, int32_t count, int32_t var, int32_t f
         }
     }
     if (hidden) {
-        VmStatus |= VS_REPEAT | VS_YIELD;
+        wait();
         return;
     }
 
-    const InputMasks& in = InputState.cur;
+    // A menu already waiting when this tick began also takes what a menu that ended in
+    // this tick spent: the click came while both were open. One the script opens in this
+    // tick does not.
+    InputMasks in = InputState.cur;
+    if (openBefore) {
+        in.pressed |= InputSpent.pressed;
+        in.released |= InputSpent.released;
+        in.fastRepeat |= InputSpent.fastRepeat;
+        in.slowRepeat |= InputSpent.slowRepeat;
+    }
     // Over a message-window button a click (button 4) is the button's, not the menu's.
     auto takes = [&](uint32_t mask) { return smenu || GlobalVars[94] == 0 || !(mask & kDecideButton); };
     if ((in.pressed & kDecideButtons) && takes(in.pressed)) m.candidate = hovered;
@@ -182,10 +196,11 @@ void runTick(ButtonMenuSet& m, bool smenu, int32_t count, int32_t var, int32_t f
             }
     }
     if (!smenu && (flags & kMenuPoll)) {
+        m.waitTick = INPtickCount;
         VARset(var, -2);
         return;
     }
-    VmStatus |= VS_REPEAT | VS_YIELD;
+    wait();
 }
 
 void initSet(ButtonMenuSet& m) {

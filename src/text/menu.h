@@ -45,6 +45,7 @@ struct ButtonMenuSet {
     ButtonMenuBlock b;
     int32_t started;    // the companion cells were flagged for this run
     int32_t candidate;  // item under the pointer at the last decide press (255 none), -1 no press
+    uint32_t waitTick;  // INPtickCount of the last tick it asked to be run again
 };
 extern ButtonMenuSet MenuSet;   // Menu's
 extern ButtonMenuSet SMenuSet;  // SMenu's

@@ -56,12 +56,12 @@ TEST(Clicks, AFastClickReachesTheMenusOpenBesideTheOneItEnds) {
         std::string input;
         bool first, second, smenu, ended;
     } cases[] = {
-        {"a fast cancel click on the configurable item: both menus open then take it",
-         "90 move 400 425\n100 button down right\n100 button up right\n", true, false, false, true},
+        {"a fast cancel click on the configurable item: the menus open then all take it",
+         "90 move 400 425\n100 button down right\n100 button up right\n", true, false, true, true},
         {"a second one reaches the menu opened after the first",
          "90 move 400 425\n100 button down right\n100 button up right\n"
          "110 button down right\n110 button up right\n",
-         true, true, false, true},
+         true, true, true, true},
         {"leaving the rectangle with a fast click on the SMenu's item",
          "90 move 400 325\n100 move 650 325\n100 button down left\n100 button up left\n", false, false, true,
          true},
