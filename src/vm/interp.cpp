@@ -1,4 +1,5 @@
 #include "vm/interp.h"
+#include "vm/blocks.h"
 #include "base/zero.h"
 #include "base/appstate.h"
 #include "base/checked.h"
@@ -27,8 +28,12 @@ uint32_t VmNextToken;
 uint32_t VmRequests;
 int32_t (*VMloadHook)();
 char VmContextName[kContextCount][kNameSize];
-uint32_t VmTickBudget = 1u << 25;
-int32_t VmInline = 2;
+namespace {
+constexpr uint32_t kTickBudget = 1u << 25;
+constexpr int32_t kInline = 2;
+}  // namespace
+uint32_t VmTickBudget = kTickBudget;
+int32_t VmInline = kInline;
 
 namespace {
 // The list position of the task being stepped (-1 outside the task pass), and whether
@@ -517,6 +522,10 @@ void VMresetInterp() {
     taskCursor = -1;
     taskLeft = false;
     runningFreed = false;
+    VmTickBudget = kTickBudget;
+    VmInline = kInline;
+    budgetLeft = VmTickBudget;
+    VmSwitchValue = 0;
     SCRinUseHook = slotHeld;
     VMendTaskHook = CELLstopTask;
     FLOWreset();

@@ -1,6 +1,7 @@
 #include "freshstate.h"
 #include "app/entry.h"
 #include "base/trace.h"
+#include "graphics/device.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
@@ -13,6 +14,7 @@ void FRESHresetAll() {
     HLreset();
     PLTsetGameFolder(nullptr);
     APPhooks = APPhooksRec{};
+    DXGLresetOfferedModes();
     TRACEhook = nullptr;
     APPresetAll();
 }
