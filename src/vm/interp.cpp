@@ -28,12 +28,8 @@ uint32_t VmNextToken;
 uint32_t VmRequests;
 int32_t (*VMloadHook)();
 char VmContextName[kContextCount][kNameSize];
-namespace {
-constexpr uint32_t kTickBudget = 1u << 25;
-constexpr int32_t kInline = 2;
-}  // namespace
-uint32_t VmTickBudget = kTickBudget;
-int32_t VmInline = kInline;
+uint32_t VmTickBudget = kVmTickBudget;
+int32_t VmInline = kVmInline;
 
 namespace {
 // The list position of the task being stepped (-1 outside the task pass), and whether
@@ -522,8 +518,6 @@ void VMresetInterp() {
     taskCursor = -1;
     taskLeft = false;
     runningFreed = false;
-    VmTickBudget = kTickBudget;
-    VmInline = kInline;
     budgetLeft = VmTickBudget;
     VmSwitchValue = 0;
     SCRinUseHook = slotHeld;

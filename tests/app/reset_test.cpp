@@ -1,6 +1,7 @@
 // The fresh reset every test starts from: state a run or a test leaves in the device,
 // sound, font, input, snapshot and script-machine tables reads as a new process has it.
 #include "app/appinfo.h"
+#include "app/entry.h"
 #include "base/appinfo.h"
 #include "base/appstate.h"
 #include "graphics/blt.h"
@@ -104,11 +105,21 @@ TEST(FreshReset, WhatARunLeavesReadsItsStartValueAgain) {
     }
 }
 
-// A display list a test replaced is the one the enumeration finds again.
-TEST(FreshReset, TheDisplayModesAreTheEnumeratedOnesAgain) {
+// What a test sets to model a display or to run the machine one way outlasts the
+// engine's own reset, which a run starts with; the fresh reset puts it back.
+TEST(FreshReset, TheDisplayModesAndTheMachinesWaysAreTheTestsUntilTheNextTest) {
     DXGLofferedCount = 1;
     DXGLofferedModes[0] = DXGLmode{640, 480, 60, 8, DXGLformatOfDepth(8)};
+    VmInline = 0;
+    VmTickBudget = 9;
+    APPresetAll();
+    EXPECT_EQ(DXGLofferedCount, 1);
+    EXPECT_EQ(DXGLofferedModes[0].width, 640);
+    EXPECT_EQ(VmInline, 0);
+    EXPECT_EQ(VmTickBudget, 9u);
     FRESHresetAll();
+    EXPECT_EQ(VmInline, 2);
+    EXPECT_EQ(VmTickBudget, 1u << 25);
     ASSERT_EQ(DXGLofferedCount, 3);
     const int32_t want[3][3] = {{800, 600, 32}, {800, 600, 16}, {1024, 768, 32}};
     for (int32_t i = 0; i < 3; i++) {
