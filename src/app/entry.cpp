@@ -2,6 +2,7 @@
 #include "app/cmdbind.h"
 #include "effects/kernels.h"
 #include "base/appstate.h"
+#include "base/trace.h"
 #include "app/engine.h"
 #include "base/frameclock.h"
 #include "app/appinfo.h"
@@ -21,7 +22,10 @@
 #include "files/fpk.h"
 #include "files/mask.h"
 #include "files/random.h"
+#include "graphics/blt.h"
 #include "graphics/cell.h"
+#include "graphics/device.h"
+#include "graphics/snapshot.h"
 #include "frame/compose.h"
 #include "graphics/picture.h"
 #include "graphics/present.h"
@@ -45,10 +49,13 @@
 #include "script/scrcache.h"
 #include "script/vars.h"
 #include "script/vmstack.h"
+#include "sound/dsl.h"
+#include "sound/ogg.h"
 #include "sound/sndcmd.h"
 #include "sound/voice.h"
 #include "text/backlog.h"
 #include "text/excmd.h"
+#include "text/font.h"
 #include "text/menu.h"
 #include "text/menuctrl.h"
 #include "text/msgcmd.h"
@@ -92,11 +99,15 @@ void APPinstallSeams() {
 }
 
 void APPresetAll() {
+    // What the reset releases is no part of a run: the trace does not see it.
+    void (*const trace)(const char*) = TRACEhook;
+    TRACEhook = nullptr;
     APPinstallSeams();
     APPresetState();
     ENGresetState();
     FCLKreset();
     VARreset();
+    DXGLresetDevice();
     DXGLfreeAll();
     CELLfreeAll();
     CELLresetClips();
@@ -104,6 +115,9 @@ void APPresetAll() {
     VIEWreset();
     PICresetHistory();
     ScreenShakeX = ScreenShakeY = 0;
+    BLTcurDraw = nullptr;
+    BLTdefaultDraw = CellRec{};
+    SNAPreset();
     EXTprmReset();
     CHIPreset();
     TBLreset();
@@ -134,12 +148,16 @@ void APPresetAll() {
     WINresetSwitch();
     SYSresetCommands();
     SNDresetCommands();
+    MOVreset();
+    OGGshutdown();
+    DSLreset();
     VOCreset();
     PAGEresetModeFlags();
     MSWreset();
     MSWresetCommands();
     MSWresetPlates();
     TXTreset();
+    FNTreset();
     IMEreset();
     MENUctrlReset();
     MENUreset();
@@ -150,6 +168,7 @@ void APPresetAll() {
     APPframesRun = 0;
     APPstartFailure = AppStartFailure::None;
     APPmountedNames.clear();
+    TRACEhook = trace;
 }
 
 int32_t SYSinitEnv() {

@@ -1,5 +1,6 @@
 #include "graphics/device.h"
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include "graphics/present.h"
 #include "graphics/view.h"
@@ -19,12 +20,15 @@ DXGLpixelFormat DXGLformatOfDepth(int32_t bits) {
     }
 }
 
-DXGLmode DXGLofferedModes[8] = {
+namespace {
+const DXGLmode kOffered[3] = {
     {800, 600, 60, 32, DXGLformatOfDepth(32)},
     {800, 600, 60, 16, DXGLformatOfDepth(16)},
     {1024, 768, 60, 32, DXGLformatOfDepth(32)},
 };
-int32_t DXGLofferedCount = 3;
+}  // namespace
+DXGLmode DXGLofferedModes[8] = {kOffered[0], kOffered[1], kOffered[2]};
+int32_t DXGLofferedCount = (int32_t)(sizeof kOffered / sizeof kOffered[0]);
 
 int DXGLinit(PLTwindow window, int width, int height, int bitsPerPixel, uint32_t flags) {
     DXGLrelease();
@@ -121,6 +125,25 @@ int DXGLreleaseDevice() {
     UseConversion = 0;
     DXGLreleasePresent();
     return 1;
+}
+
+void DXGLresetDevice() {
+    DXGLdeviceRec& d = DXGLdevice;
+    d.reinitializing = 0;
+    DXGLreleaseDevice();
+    for (DXGLSurface*& copy : d.savedDisplay) {
+        if (copy) std::free(copy->saved);
+        delete copy;
+        copy = nullptr;
+    }
+    d = DXGLdeviceRec{};
+    UseConversion = 0;
+}
+
+void DXGLresetOfferedModes() {
+    for (DXGLmode& m : DXGLofferedModes) m = DXGLmode{};
+    std::memcpy(DXGLofferedModes, kOffered, sizeof kOffered);
+    DXGLofferedCount = (int32_t)(sizeof kOffered / sizeof kOffered[0]);
 }
 
 int DXGLsaveAll() {

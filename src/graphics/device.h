@@ -46,6 +46,8 @@ extern int32_t UseConversion;
 extern DXGLmode DXGLofferedModes[8];
 extern int32_t DXGLofferedCount;
 DXGLpixelFormat DXGLformatOfDepth(int32_t bitsPerPixel);
+// The list as the enumeration finds it, for a test that replaced it.
+void DXGLresetOfferedModes();
 
 int DXGLinit(PLTwindow window, int width, int height, int bitsPerPixel, uint32_t flags);
 void DXGLrelease();
@@ -63,3 +65,5 @@ bool DXGLsetMode(int32_t width, int32_t height, int32_t bitsPerPixel);
 bool DXGLcreatePrimary(int32_t width, int32_t height);
 bool DXGLcreateBackBuffers(int32_t width, int32_t height);
 int DXGLreleaseDevice();
+// No device and nothing kept across a switch, as at start-up.
+void DXGLresetDevice();

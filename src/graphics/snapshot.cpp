@@ -6,6 +6,12 @@ uint8_t PageThumbnail[kThumbBytes];
 uint8_t ViewThumbnail[kThumbBytes];
 int32_t SnapshotSourceSurface;
 
+void SNAPreset() {
+    std::memset(PageThumbnail, 0, sizeof PageThumbnail);
+    std::memset(ViewThumbnail, 0, sizeof ViewThumbnail);
+    SnapshotSourceSurface = 0;
+}
+
 namespace {
 // Steps of `total` div n, one more whenever the error term reaches n.
 struct Stepper {

@@ -8,6 +8,8 @@ constexpr int32_t kThumbBytes = kThumbW * kThumbH * 3;
 extern uint8_t PageThumbnail[kThumbBytes];  // the current state's picture
 extern uint8_t ViewThumbnail[kThumbBytes];  // the picture of a save being viewed
 extern int32_t SnapshotSourceSurface;       // the surface thumbnails are taken from
+// Both pictures black and no source surface, as at start-up.
+void SNAPreset();
 
 // A w x h thumbnail (rows of w x 3 bytes, B, G, R) of the surface sampled as an
 // 800x600 picture, each pixel the mean of sx x sy samples. 0 when dst is null, w is

@@ -220,6 +220,7 @@ void INPresetDevices() {
     InputDevices.focus = 1;
     for (int j = 0; j < 2; j++) setThresholds(j);
     INPwheelAccumulator = 0;
+    std::memset(INPdeviceSwitch, 0, sizeof INPdeviceSwitch);
     g_deviceLayer = 0;
     std::memset(g_asyncPressed, 0, sizeof g_asyncPressed);
 }

@@ -123,6 +123,17 @@ void DSLrelease() {
     SoundAvailable = 0;
 }
 
+void DSLreset() {
+    DSLrelease();
+    Guard g(g_lock);
+    for (int ch = 0; ch < kDSLchannels; ch++) {
+        releaseVoice(ch);
+        DSLChannels[ch] = DSLChannel{};
+        g_lastFrames[ch] = 0;
+    }
+    g_window = PLTwindow{};
+}
+
 int DSLloadTable(int32_t ch, const char* fileName, bool reportMissing) {
     Guard g(g_lock);
     DSLChannel* c = channelOn(ch);

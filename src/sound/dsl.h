@@ -99,6 +99,8 @@ DSLChannel* DSLgetChannel(int32_t ch);
 // A null window fails. Restarts a started layer. 1 / 0.
 int DSLcreate(PLTwindow window, uint32_t formatBit);
 void DSLrelease();  // callable when not started
+// Released, and every channel empty and unnamed, as before any start-up.
+void DSLreset();
 // Rate, channels and bits of a capability bit; false for any other value.
 bool DSLformatFromBit(uint32_t formatBit, PLTaudioFormat* out);
 

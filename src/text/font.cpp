@@ -187,6 +187,12 @@ void FNTrelease() {
     FNTfreeList();
 }
 
+void FNTreset() {
+    FNTrelease();
+    for (FontSlot& s : FontSlots) s = FontSlot{};
+    for (int32_t& r : FNTroleResult) r = 0;
+}
+
 const FontSlot* FNTslot(int32_t slot) { return slot >= 0 && slot < kFontSlots ? &FontSlots[slot] : nullptr; }
 
 int FNTfont(int32_t slot, int32_t s) {

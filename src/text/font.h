@@ -52,6 +52,8 @@ void FNTcreateSlot(int32_t slot);
 // Script start-up and shut-down: slots, faces and fonts made, and released.
 void FNTsetup();
 void FNTrelease();
+// Released, and every slot and role result as before any start-up.
+void FNTreset();
 
 // The checked slot accessor: null outside 0-38.
 const FontSlot* FNTslot(int32_t slot);

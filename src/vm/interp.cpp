@@ -1,4 +1,5 @@
 #include "vm/interp.h"
+#include "vm/blocks.h"
 #include "base/zero.h"
 #include "base/appstate.h"
 #include "base/checked.h"
@@ -27,8 +28,8 @@ uint32_t VmNextToken;
 uint32_t VmRequests;
 int32_t (*VMloadHook)();
 char VmContextName[kContextCount][kNameSize];
-uint32_t VmTickBudget = 1u << 25;
-int32_t VmInline = 2;
+uint32_t VmTickBudget = kVmTickBudget;
+int32_t VmInline = kVmInline;
 
 namespace {
 // The list position of the task being stepped (-1 outside the task pass), and whether
@@ -517,6 +518,8 @@ void VMresetInterp() {
     taskCursor = -1;
     taskLeft = false;
     runningFreed = false;
+    budgetLeft = VmTickBudget;
+    VmSwitchValue = 0;
     SCRinUseHook = slotHeld;
     VMendTaskHook = CELLstopTask;
     FLOWreset();

@@ -62,12 +62,14 @@ uint32_t VMstep(uint32_t position, uint32_t* status);
 // decodes, draws or copies (base/work.h). A bound added: a script that loops without
 // waiting would otherwise hang the tick for ever. The default holds a tick to well
 // under a second whatever the loop holds; it counts work, so it is the same everywhere.
+constexpr uint32_t kVmTickBudget = 1u << 25;
 extern uint32_t VmTickBudget;
 constexpr uint64_t kWorkBytesPerUnit = 16;
 
 // How much the step does itself, for tests that hold its ways against each other: 0
 // every command by its handler; 1 also the commands of the commonest statements in
 // line; 2 (the default) also the decoded shapes of those statements whole.
+constexpr int32_t kVmInline = 2;
 extern int32_t VmInline;
 
 void VMresetInterp();  // task list, requests, names and running words to their start
