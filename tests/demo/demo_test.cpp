@@ -11,6 +11,8 @@
 // 1 runs that second or not; every later time is counted from it with room to spare.
 #include "app/entry.h"
 #include "graphics/cell.h"
+#include "graphics/surface.h"
+#include "frame/compose.h"
 #include "script/vars.h"
 #include "sound/movie.h"
 #include "sound/sndcmd.h"
@@ -190,6 +192,33 @@ TEST(DemoGolden, TitleScreen) {
     });
     EXPECT_TRUE(title);
     EXPECT_EQ(compareScreen("demo_title"), "");
+}
+
+// The sheet of the pointer and the page-wait feather has hard edges on its key colour:
+// each pixel is the key exactly or a colour of the shapes, none a blend of a shape with
+// the key's green (which the key does not match, so that it showed as a green fringe
+// round the feather on every page and round the popup's arrow). No colour of the shapes
+// (dark and light blue-white, the feather's browns) has more green than red or blue.
+TEST(DemoGolden, TheCursorSheetHasNoGreenFringe) {
+    int32_t key = -1, shape = -1, tinted = -1;
+    HarnessRun run{demoCopy(), 2, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        const DXGLSurface* s = DXGLsurf(kSurfaceSheet);
+        if (frame != 1 || !s || s->bytesPerPixel != 4) return;
+        key = shape = tinted = 0;
+        for (int32_t y = 0; y < s->height; y++)
+            for (int32_t x = 0; x < s->width; x++) {
+                uint32_t v;
+                std::memcpy(&v, s->pixels + (size_t)y * s->pitch + (size_t)x * 4, 4);
+                const uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+                if ((v & 0xFFFFFFu) == 0x00FF00u) key++;
+                else shape++, tinted += g > std::max(r, b);
+            }
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_GT(key, 0);
+    EXPECT_GT(shape, 13 * 150);  // thirteen feathers and five arrows at least
+    EXPECT_EQ(tinted, 0);
 }
 
 namespace {
