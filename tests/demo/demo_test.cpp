@@ -12,6 +12,7 @@
 #include "app/entry.h"
 #include "graphics/cell.h"
 #include "graphics/surface.h"
+#include "input/cursor.h"
 #include "frame/compose.h"
 #include "script/vars.h"
 #include "sound/movie.h"
@@ -20,6 +21,7 @@
 #include "golden.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/headless/inputfile.h"
 #include "platform/text.h"
 #include "graphics/picdecode.h"
@@ -579,6 +581,39 @@ TEST(DemoFlow, TheBacklogReplaysThePagesRead) {
     EXPECT_NE(voiceAfter.find("01_00002"), std::string::npos) << voiceAfter;
     EXPECT_EQ(after, 1);
     EXPECT_EQ(compare("demo_backlog", screen), "");
+}
+
+// The pointer shows as the system's arrow on every screen: the title, a page, the
+// settings and the close box's popup, which forces it on; the popup draws no arrow of its
+// own over it (the page under a moved pointer stays as it was). The window system asks
+// for the pointer's look as the pointer moves over the window; the test asks the same.
+TEST(DemoFlow, ThePointerShowsOnEveryScreenOnce) {
+    const uint32_t settings = pageEnd(2) + 100, popup = settings + 160;
+    const std::string input = story(2) + clickOn(settings, kBar[5]) + std::to_string(settings + 60) + " button down right\n" +
+                              std::to_string(settings + 61) + " button up right\n" + std::to_string(popup) + " close\n" +
+                              move(popup + 4, {100, 100}) + move(popup + 12, {160, 140});
+    std::vector<std::string> seen;
+    std::vector<uint32_t> before, after;
+    bool popupOpen = false;
+    auto look = [&](const char* screen) {
+        const bool arrow = INPupdateCursor(1) == 1 && PLTcursorCurrent() == PLTCURSOR_ARROW;
+        seen.push_back(std::string(screen) + (arrow ? "" : " no arrow"));
+    };
+    play(demoCopy(), popup + 22, input, [&](uint32_t frame) {
+        if (frame == 90) look("title");
+        if (frame == settings - 20) look("page");
+        if (frame == settings + 40) look("settings");
+        if (frame == popup + 10) {
+            look("popup");
+            popupOpen = shown(900) == 1;
+            before = HLscreen();
+        }
+        if (frame == popup + 20) after = HLscreen();
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"title", "page", "settings", "popup"}));
+    EXPECT_TRUE(popupOpen);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(changed(before, after, 60, 60, 160, 140), 0);
 }
 
 // The window's "title" button leaves the story for the title; the title's "quit" ends the
