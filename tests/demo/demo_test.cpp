@@ -855,3 +855,20 @@ TEST(DemoSaves, ASaveKilledMidWriteLeavesThePreviousSaveLoadable) {
     });
     EXPECT_EQ(page, 2);
 }
+
+// The window's buttons take the left button's click only: Space, Return or Z with the
+// pointer resting on "save" do not open the save screen (they set the decide bit that
+// the click sets too); the click does.
+TEST(DemoFlow, KeysOverABarButtonDoNotWorkIt) {
+    const uint32_t at = pageEnd(1) + 60;
+    for (const char* key : {"Space", "Return", "Z", "click"}) {
+        SCOPED_TRACE(key);
+        const bool click = std::strcmp(key, "click") == 0;
+        const std::string press = click ? ::click(at) : std::to_string(at) + " key down " + key + "\n" + std::to_string(at + 1) + " key up " + key + "\n";
+        int32_t saveScreen = -1;
+        play(demoCopy(), at + 40, story(1) + move(at - 20, kBar[3]) + press, [&](uint32_t frame) {
+            if (frame == at + 30) saveScreen = shown(80) == 1;
+        });
+        EXPECT_EQ(saveScreen, click ? 1 : 0);
+    }
+}
