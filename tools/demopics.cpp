@@ -170,10 +170,12 @@ std::vector<uint8_t> toBMP(const Canvas& cv) {
     for (size_t i = 0; i < v.size(); i++) v[i] = packRGB(cv.px[i]);
     return BMPimage(cv.w, cv.h, 24, v);
 }
-// 32-bit BMP of an opaque canvas, alpha 255 (so that a colour key can match it).
-std::vector<uint8_t> toBMP32(const Canvas& cv) {
+// 32-bit BMP of shapes on a colour key, alpha 255 (so that the key can match it): a pixel
+// at least half covered takes the shapes' colour, whole, any other the key exactly, so
+// that no edge pixel is a blend with the key (which would show round the shapes).
+std::vector<uint8_t> keyedBMP32(const Canvas& cv, uint32_t key) {
     std::vector<uint32_t> v(cv.px.size());
-    for (size_t i = 0; i < v.size(); i++) v[i] = 0xFF000000u | packRGB(cv.px[i]);
+    for (size_t i = 0; i < v.size(); i++) v[i] = 0xFF000000u | (cv.px[i].a >= 0.5f ? packRGB(cv.px[i]) : key);
     return BMPimage(cv.w, cv.h, 32, v);
 }
 // RGBA PNG of a canvas with alpha.
@@ -604,9 +606,9 @@ std::vector<uint8_t> screenBackdrop() {
 
 // cur.fbx: the pointer (set 0: five frames of 32 x 32 on the first row) and the page-wait
 // icons (a feather that bobs: 32 x 32 frames on the second row; 40 x 40 frames below),
-// on the key colour.
+// on the key colour, with hard edges.
 std::vector<uint8_t> cursorSheet() {
-    Canvas cv(200, 144, hex(0x00ff00));
+    Canvas cv(200, 144);
     for (int f = 0; f < 5; f++) {
         const View v{f * 32.0f, 0, 1};
         const std::vector<Pt> arrow{{2, 2}, {2, 24}, {8, 19}, {12, 28}, {16, 26}, {12, 17}, {20, 17}};
@@ -625,7 +627,7 @@ std::vector<uint8_t> cursorSheet() {
     for (int f = 0; f < 4; f++) feather(f * 32.0f, 32, 30, bob4[f]);
     for (int f = 0; f < 4; f++) feather(f * 40.0f + 4, 64, 32, bob4[f]);
     for (int f = 0; f < 5; f++) feather(f * 40.0f + 4, 104, 32, (float)(f % 3));
-    const std::vector<uint8_t> bmp = toBMP32(cv);
+    const std::vector<uint8_t> bmp = keyedBMP32(cv, 0x00ff00);
     return FBXencode(bmp.data(), bmp.size(), {}, "BMP");
 }
 

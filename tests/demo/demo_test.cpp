@@ -11,6 +11,9 @@
 // 1 runs that second or not; every later time is counted from it with room to spare.
 #include "app/entry.h"
 #include "graphics/cell.h"
+#include "graphics/surface.h"
+#include "input/cursor.h"
+#include "frame/compose.h"
 #include "script/vars.h"
 #include "sound/movie.h"
 #include "sound/sndcmd.h"
@@ -18,6 +21,7 @@
 #include "golden.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/headless/inputfile.h"
 #include "platform/text.h"
 #include "graphics/picdecode.h"
@@ -190,6 +194,33 @@ TEST(DemoGolden, TitleScreen) {
     });
     EXPECT_TRUE(title);
     EXPECT_EQ(compareScreen("demo_title"), "");
+}
+
+// The sheet of the pointer and the page-wait feather has hard edges on its key colour:
+// each pixel is the key exactly or a colour of the shapes, none a blend of a shape with
+// the key's green (which the key does not match, so that it showed as a green fringe
+// round the feather on every page and round the popup's arrow). No colour of the shapes
+// (dark and light blue-white, the feather's browns) has more green than red or blue.
+TEST(DemoGolden, TheCursorSheetHasNoGreenFringe) {
+    int32_t key = -1, shape = -1, tinted = -1;
+    HarnessRun run{demoCopy(), 2, {}};
+    run.afterFrame = [&](uint32_t frame) {
+        const DXGLSurface* s = DXGLsurf(kSurfaceSheet);
+        if (frame != 1 || !s || s->bytesPerPixel != 4) return;
+        key = shape = tinted = 0;
+        for (int32_t y = 0; y < s->height; y++)
+            for (int32_t x = 0; x < s->width; x++) {
+                uint32_t v;
+                std::memcpy(&v, s->pixels + (size_t)y * s->pitch + (size_t)x * 4, 4);
+                const uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+                if ((v & 0xFFFFFFu) == 0x00FF00u) key++;
+                else shape++, tinted += g > std::max(r, b);
+            }
+    };
+    EXPECT_EQ(HARNrun(run), kExitNormal);
+    EXPECT_GT(key, 0);
+    EXPECT_GT(shape, 13 * 150);  // thirteen feathers and five arrows at least
+    EXPECT_EQ(tinted, 0);
 }
 
 namespace {
@@ -552,6 +583,39 @@ TEST(DemoFlow, TheBacklogReplaysThePagesRead) {
     EXPECT_EQ(compare("demo_backlog", screen), "");
 }
 
+// The pointer shows as the system's arrow on every screen: the title, a page, the
+// settings and the close box's popup, which forces it on; the popup draws no arrow of its
+// own over it (the page under a moved pointer stays as it was). The window system asks
+// for the pointer's look as the pointer moves over the window; the test asks the same.
+TEST(DemoFlow, ThePointerShowsOnEveryScreenOnce) {
+    const uint32_t settings = pageEnd(2) + 100, popup = settings + 160;
+    const std::string input = story(2) + clickOn(settings, kBar[5]) + std::to_string(settings + 60) + " button down right\n" +
+                              std::to_string(settings + 61) + " button up right\n" + std::to_string(popup) + " close\n" +
+                              move(popup + 4, {100, 100}) + move(popup + 12, {160, 140});
+    std::vector<std::string> seen;
+    std::vector<uint32_t> before, after;
+    bool popupOpen = false;
+    auto look = [&](const char* screen) {
+        const bool arrow = INPupdateCursor(1) == 1 && PLTcursorCurrent() == PLTCURSOR_ARROW;
+        seen.push_back(std::string(screen) + (arrow ? "" : " no arrow"));
+    };
+    play(demoCopy(), popup + 22, input, [&](uint32_t frame) {
+        if (frame == 90) look("title");
+        if (frame == settings - 20) look("page");
+        if (frame == settings + 40) look("settings");
+        if (frame == popup + 10) {
+            look("popup");
+            popupOpen = shown(900) == 1;
+            before = HLscreen();
+        }
+        if (frame == popup + 20) after = HLscreen();
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"title", "page", "settings", "popup"}));
+    EXPECT_TRUE(popupOpen);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(changed(before, after, 60, 60, 160, 140), 0);
+}
+
 // The window's "title" button leaves the story for the title; the title's "quit" ends the
 // game at once.
 TEST(DemoFlow, TitleButtonAndQuit) {
@@ -790,4 +854,21 @@ TEST(DemoSaves, ASaveKilledMidWriteLeavesThePreviousSaveLoadable) {
         if (frame == kStart + 110) page = newestPage();
     });
     EXPECT_EQ(page, 2);
+}
+
+// The window's buttons take the left button's click only: Space, Return or Z with the
+// pointer resting on "save" do not open the save screen (they set the decide bit that
+// the click sets too); the click does.
+TEST(DemoFlow, KeysOverABarButtonDoNotWorkIt) {
+    const uint32_t at = pageEnd(1) + 60;
+    for (const char* key : {"Space", "Return", "Z", "click"}) {
+        SCOPED_TRACE(key);
+        const bool click = std::strcmp(key, "click") == 0;
+        const std::string press = click ? ::click(at) : std::to_string(at) + " key down " + key + "\n" + std::to_string(at + 1) + " key up " + key + "\n";
+        int32_t saveScreen = -1;
+        play(demoCopy(), at + 40, story(1) + move(at - 20, kBar[3]) + press, [&](uint32_t frame) {
+            if (frame == at + 30) saveScreen = shown(80) == 1;
+        });
+        EXPECT_EQ(saveScreen, click ? 1 : 0);
+    }
 }
