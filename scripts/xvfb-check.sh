@@ -195,12 +195,6 @@ run_desktop() {
     # Fullscreen at start: the whole screen, the page scaled between two bars.
     mode=fullscreen
     waitfor 5 "fullscreen at start does not cover the screen" is_fullscreen
-    # The old-style title as the conventions ask: compound text, not UTF-8 typed as Latin-1.
-    title=$(xprop -id "$wid" WM_NAME 2>/dev/null)
-    case "$title" in
-    *'(COMPOUND_TEXT) = "dada！！der"'*) ;;
-    *) fail "the window's old-style title reads: $title" ;;
-    esac
     xdotool mousemove 640 512
     waitfor 5 "fullscreen at start does not show the page scaled and letterboxed" shows_page 0 $PT $SW 960
     waitfor 5 "fullscreen: the edge between the page's halves is not filtered" filtered_edge

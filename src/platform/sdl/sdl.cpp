@@ -251,10 +251,6 @@ struct KeepPointer {
     }
 };
 
-// SDL writes the window's old-style title again when it maps the window or changes its
-// mode; it is put right after each.
-void fixTitle() { SDLXsetTitle(S.window, SDL_GetWindowTitle(S.window)); }
-
 void applyMode() {
     if (!S.window) return;
     KeepPointer keep;
@@ -266,7 +262,6 @@ void applyMode() {
         SDL_SetWindowFullscreen(S.window, 0);
         SDL_SetWindowSize(S.window, S.pageW, S.pageH);
     }
-    fixTitle();
 }
 
 int sdlDisplayOpen(int width, int height, int fullscreen) {
@@ -373,7 +368,6 @@ void sdlWindowShow(PLTwindow, int show) {
     if (show) {
         settle();
         SDL_ShowWindow(S.window);
-        fixTitle();
         // A mode set while the window was hidden is not always applied when it is shown.
         if (((SDL_GetWindowFlags(S.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) !=
             S.fullscreen) {
@@ -409,9 +403,7 @@ void sdlWindowMove(PLTwindow, int x, int y, int width, int height) {
 }
 
 void sdlWindowSetTitle(PLTwindow, const char* title) {
-    if (!S.window) return;
-    SDL_SetWindowTitle(S.window, title);
-    fixTitle();
+    if (S.window) SDL_SetWindowTitle(S.window, title);
 }
 
 int sdlWindowRects(PLTwindow, PLTrect* outer, PLTrect* client) {

@@ -4,7 +4,6 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -36,19 +35,6 @@ bool SDLXsetGeometry(SDL_Window* w, int x, int y, int width, int height) {
     Window xw;
     if (!x11(w, &d, &xw) || width <= 0 || height <= 0) return false;
     XMoveResizeWindow(d, xw, x, y, (unsigned)width, (unsigned)height);
-    XFlush(d);
-    return true;
-}
-
-bool SDLXsetTitle(SDL_Window* w, const char* utf8) {
-    Display* d;
-    Window xw;
-    if (!x11(w, &d, &xw) || !utf8) return false;
-    char* list[1] = {const_cast<char*>(utf8)};
-    XTextProperty prop{};
-    if (Xutf8TextListToTextProperty(d, list, 1, XStdICCTextStyle, &prop) < Success) return false;
-    XSetWMName(d, xw, &prop);
-    XFree(prop.value);
     XFlush(d);
     return true;
 }

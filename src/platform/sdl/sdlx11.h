@@ -12,8 +12,4 @@ bool SDLXbare(SDL_Window* w);
 bool SDLXsetGeometry(SDL_Window* w, int x, int y, int width, int height);
 // The pointer relative to the window's client area and on the screen, asked of the
 // server now, so that it is right even when the window moved and the pointer did not.
-// The window's old-style title (WM_NAME) from UTF-8 text: plain Latin-1 when the text
-// is, else compound text, as the inter-client conventions ask (SDL leaves the UTF-8
-// bytes typed as Latin-1 there, which a window manager reading it shows garbled).
-bool SDLXsetTitle(SDL_Window* w, const char* utf8);
 bool SDLXpointer(SDL_Window* w, int* x, int* y, int* screenX = nullptr, int* screenY = nullptr);
